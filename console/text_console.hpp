@@ -1,0 +1,48 @@
+// The terminal as the dialogue sees it: lines of text and numbers written out, answer lines
+// read back after a prompt. Knows nothing of seismology and nothing of the locale.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct TextConsole {
+    std::istream& input;
+    std::ostream& output;
+    // Write each answer back after reading it, as a terminal's own echo would; for input that
+    // is not a terminal, so that a piped session reads like a typed one.
+    bool echoesAnswers;
+};
+
+// Standard input and output, echoing answers when standard input is not a terminal.
+TextConsole terminalConsole();
+
+// A terminal's font is the user's own: accepted and left as it is.
+void setFont(TextConsole& console, std::string_view name, int size);
+
+// Writes `text` on the current line.
+void writeText(TextConsole& console, std::string_view text);
+
+// Writes one blank, the shortest decimal text that reads back as the same double, and one
+// blank: 0.1 as " 0.1 ", 1e-5 as " 1e-05 ", -8 as " -8 ", infinity as " inf ".
+void writeNumber(TextConsole& console, double value);
+
+// Ends the current line; on a line that holds nothing yet, writes an empty line.
+void endLine(TextConsole& console);
+
+// Writes `prompt` on the current line, flushes it, and reads one line. The answer is the line
+// without its "\n" or "\r\n"; a last line without a line end is an answer too. At the end of
+// the input, ends the prompt's line and returns no answer.
+std::optional<std::string> readAnswer(TextConsole& console, std::string_view prompt);
+
+// The number at the start of `text`: blanks and tabs, an optional sign, digits with an optional
+// point and further digits (or a point and digits), and an optional exponent (e or E, optional
+// sign, at least one digit). The value is the nearest double; beyond the double range it is
+// plus or minus infinity, below it 0. Text that does not start with a number gives 0.
+double numberPrefixValue(std::string_view text);
+
+// How many characters of `text` the number that numberPrefixValue reads takes, the blanks
+// before it included; 0 when the text does not start with a number.
+std::size_t numberPrefixLength(std::string_view text);
