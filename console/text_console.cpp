@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
-#include <istream>
 #include <iostream>
+#include <istream>
 #include <limits>
 #include <ostream>
 #include <system_error>
@@ -11,7 +11,9 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::size_t countDigits(std::string_view text, std::size_t from) {
     std::size_t end = from;
@@ -89,7 +91,8 @@ NumberPrefix readNumberPrefix(std::string_view text) {
     // An e belongs to the number only when at least one digit follows it.
     if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
         std::size_t exponentDigits = pos + 1;
-        if (exponentDigits < text.size() && (text[exponentDigits] == '+' || text[exponentDigits] == '-')) {
+        if (exponentDigits < text.size() &&
+            (text[exponentDigits] == '+' || text[exponentDigits] == '-')) {
             ++exponentDigits;
         }
         const std::size_t count = countDigits(text, exponentDigits);
@@ -102,8 +105,8 @@ NumberPrefix readNumberPrefix(std::string_view text) {
     const std::from_chars_result parsed = std::from_chars(
         magnitudeText.data(), magnitudeText.data() + magnitudeText.size(), magnitude);
     if (parsed.ec == std::errc::result_out_of_range) {
-        magnitude = isBeyondLargestDouble(magnitudeText) ? std::numeric_limits<double>::infinity()
-                                                         : 0.0;
+        magnitude =
+            isBeyondLargestDouble(magnitudeText) ? std::numeric_limits<double>::infinity() : 0.0;
     }
     return {negative ? -magnitude : magnitude, pos};
 }
@@ -122,17 +125,22 @@ void setFont(TextConsole& console, std::string_view name, int size) {
     (void)size;
 }
 
-void writeText(TextConsole& console, std::string_view text) { console.output << text; }
+void writeText(TextConsole& console, std::string_view text) {
+    console.output << text;
+}
 
 void writeNumber(TextConsole& console, double value) {
     // Longest shortest-form double: sign, 17 digits, point, "e-308"; the blanks are outside.
     char digits[32];
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    console.output << ' ' << std::string_view(digits, static_cast<std::size_t>(written.ptr - digits))
+    console.output << ' '
+                   << std::string_view(digits, static_cast<std::size_t>(written.ptr - digits))
                    << ' ';
 }
 
-void endLine(TextConsole& console) { console.output << '\n'; }
+void endLine(TextConsole& console) {
+    console.output << '\n';
+}
 
 std::optional<std::string> readAnswer(TextConsole& console, std::string_view prompt) {
     console.output << prompt << std::flush;
@@ -154,6 +162,10 @@ std::optional<std::string> readAnswer(TextConsole& console, std::string_view pro
     return answer;
 }
 
-double numberPrefixValue(std::string_view text) { return readNumberPrefix(text).value; }
+double numberPrefixValue(std::string_view text) {
+    return readNumberPrefix(text).value;
+}
 
-std::size_t numberPrefixLength(std::string_view text) { return readNumberPrefix(text).length; }
+std::size_t numberPrefixLength(std::string_view text) {
+    return readNumberPrefix(text).length;
+}

@@ -32,7 +32,9 @@ void loadModelTable() {
     }
 }
 
-const ModelTable& modelTable() { return loadedTable; }
+const ModelTable& modelTable() {
+    return loadedTable;
+}
 
 double modelLevel(double period) {
     if (period < NLNM_SHORTEST_PERIOD) {

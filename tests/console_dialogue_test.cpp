@@ -1,0 +1,126 @@
+#include "dialogue/console_dialogue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string HEADER = "Minimum ground noise (rms) between frequencies f1 and f2\n"
+                           "Enter f1,f2 separated by blank or any non-numerical character\n"
+                           "To end, enter <cr>\n";
+const std::string PROMPT = "bandwidth from .. to .. Hz: ";
+const std::string UPPER = " upper frequency? ";
+const std::string REFUSED = "f2 must be higher than f1\n";
+const std::string ABOVE_10_HZ = "NLNM undefined above 10 Hz, using old LNM\n";
+const std::string BELOW_1E_5_HZ = "NLNM undefined below 1e-5 Hz, that part ignored\n";
+// An empty answer, or the end of the input, at the band prompt: the line ends, nothing follows.
+const std::string END = PROMPT + "\n";
+
+// The three result lines and the empty line, as the user sees them.
+std::string results(const std::string& f1, const std::string& f2, const std::string& acceleration,
+                    const std::string& velocity, const std::string& displacement) {
+    const std::string band = " " + f1 + " and " + f2 + " Hz is ";
+    return "NLNM acceleration between" + band + acceleration + " m/s^2\n" +
+           "NLNM     velocity between" + band + velocity + " m/s\n" + "NLNM displacement between" +
+           band + displacement + " m\n\n";
+}
+
+const std::string BAND_1_TO_10 = results("1", "10", "1.31 e -8", "6.35 e -10", "5.94 e -11");
+
+std::string session(const std::string& answers, bool echoes = true) {
+    std::istringstream input(answers);
+    std::ostringstream output;
+    TextConsole console{input, output, echoes};
+    runDialogue(console);
+    return output.str();
+}
+
+TEST(DialogueTest, FullTranscriptOfOneBand) {
+    EXPECT_EQ(session("1 10\n\n"), HEADER + PROMPT + "1 10\n" +
+                                       "NLNM acceleration between 1 and 10 Hz is 1.31 e -8 m/s^2\n"
+                                       "NLNM     velocity between 1 and 10 Hz is 6.35 e -10 m/s\n"
+                                       "NLNM displacement between 1 and 10 Hz is 5.94 e -11 m\n"
+                                       "\n" +
+                                       END);
+}
+
+// At a terminal the answers are the terminal's own echo, not the program's.
+TEST(DialogueTest, AtATerminalAnswersAreNotWrittenBack) {
+    EXPECT_EQ(session("1 10\n\n", false), HEADER + PROMPT + BAND_1_TO_10 + PROMPT);
+}
+
+TEST(DialogueTest, AnyOneCharacterSeparatesTheEdges) {
+    for (const char* answer : {"1 10", "1,10", "1;10", "1/10", "1-10", "1x10", "1\t10", "1e 10",
+                               "1 10 100", "  1   10", "1, 10"}) {
+        SCOPED_TRACE(answer);
+        EXPECT_EQ(session(std::string(answer) + "\n\n"),
+                  HEADER + PROMPT + answer + "\n" + BAND_1_TO_10 + END);
+    }
+}
+
+TEST(DialogueTest, Sessions) {
+    struct Case {
+        const char* name;
+        std::string answers;
+        std::string transcript;
+    };
+    const Case cases[] = {
+        {"a decimal comma separates", "1,5 10\n\n",
+         PROMPT + "1,5 10\n" + results("1", "5", "8.87 e -9", "5.95 e -10", "5.91 e -11") + END},
+        {"band on two lines", "5\n50\n\n",
+         PROMPT + "5\n" + UPPER + "50\n" + ABOVE_10_HZ +
+             results("5", "50", "2.7 e -8", "2.86 e -10", "5.79 e -12") + END},
+        {"a number and one blank asks for f2", "5 \n50\n\n",
+         PROMPT + "5 \n" + UPPER + "50\n" + ABOVE_10_HZ +
+             results("5", "50", "2.7 e -8", "2.86 e -10", "5.79 e -12") + END},
+        {"1.10 is one number", "1.10\n10\n\n",
+         PROMPT + "1.10\n" + UPPER + "10\n" +
+             results("1.1", "10", "1.31 e -8", "5.98 e -10", "4.96 e -11") + END},
+        {"exponents", "1e-3 1\n\n",
+         PROMPT + "1e-3 1\n" + results("0.001", "1", "3.41 e -8", "2.2 e -8", "4.06 e -7") + END},
+        {"ending at 10 Hz: no warning", "0.1 10\n\n",
+         PROMPT + "0.1 10\n" + results("0.1", "10", "3.65 e -8", "2.15 e -8", "1.57 e -8") + END},
+        {"above 10 Hz: warning first", "0.1 10.5\n\n",
+         PROMPT + "0.1 10.5\n" + ABOVE_10_HZ +
+             results("0.1", "10.5", "3.66 e -8", "2.15 e -8", "1.57 e -8") + END},
+        {"both warnings, in order, and zeros", "0 20\n\n",
+         PROMPT + "0 20\n" + ABOVE_10_HZ + BELOW_1E_5_HZ + results("0", "20", "0", "0", "0") + END},
+        {"narrower than one sub-band", "200 201\n\n",
+         PROMPT + "200 201\n" + ABOVE_10_HZ + results("200", "201", "0", "0", "0") + END},
+        {"refused bands, then a good one", "10 1\n10 10\n1 10\n\n",
+         PROMPT + "10 1\n" + REFUSED + PROMPT + "10 10\n" + REFUSED + PROMPT + "1 10\n" +
+             BAND_1_TO_10 + END},
+        {"letters read as 0", "x\n\nabc\n\n",
+         PROMPT + "x\n" + UPPER + "\n" + REFUSED + PROMPT + "abc\n" + REFUSED + END},
+        {"empty upper frequency is refused", "5\n\n\n",
+         PROMPT + "5\n" + UPPER + "\n" + REFUSED + END},
+        {"empty first answer ends at once", "\n1 10\n", END},
+        {"end of input at the band prompt", "1 10\n", PROMPT + "1 10\n" + BAND_1_TO_10 + END},
+        {"end of input at the upper frequency", "5\n", PROMPT + "5\n" + UPPER + "\n"},
+        {"no input at all", "", END},
+        {"DOS line ends", "1 10\r\n\r\n", PROMPT + "1 10\n" + BAND_1_TO_10 + END},
+        {"last line without a line end", "1 10", PROMPT + "1 10\n" + BAND_1_TO_10 + END},
+        {"infinite upper edge", "1 1e999\n\n",
+         PROMPT + "1 1e999\n" + ABOVE_10_HZ + results("1", "inf", "0", "0", "0") + END},
+        {"infinite edges", "-1e999 1e999\n\n",
+         PROMPT + "-1e999 1e999\n" + ABOVE_10_HZ + BELOW_1E_5_HZ +
+             results("-inf", "inf", "0", "0", "0") + END},
+        {"infinite lower edge is refused", "1e999 1\n\n", PROMPT + "1e999 1\n" + REFUSED + END},
+        {"subnormal edges", "1e-310 1e-300\n\n",
+         PROMPT + "1e-310 1e-300\n" + BELOW_1E_5_HZ + results("1e-310", "1e-300", "0", "0", "0") +
+             END},
+        {"a NUL byte as f1", std::string("\0 10\n\n", 6),
+         PROMPT + std::string("\0 10\n", 5) + BELOW_1E_5_HZ + results("0", "10", "0", "0", "0") +
+             END},
+        {"a carriage return before f1 reads as 0", "\r1 10\n\n",
+         PROMPT + "\r1 10\n" + BELOW_1E_5_HZ + results("0", "1", "0", "0", "0") + END},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(session(c.answers), HEADER + c.transcript);
+    }
+}
+
+} // namespace

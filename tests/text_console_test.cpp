@@ -1,0 +1,165 @@
+#include "console/text_console.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double INF = std::numeric_limits<double>::infinity();
+
+TEST(NumberPrefixTest, ValueAndLengthAgree) {
+    struct Case {
+        std::string text;
+        double value;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"1,10", 1, 1},
+        {"10", 10, 2},
+        {"15.6 20", 15.6, 4},
+        {"1.10", 1.1, 4},  // one number, not 1 and 10
+        {"5.", 5, 2},      // a point with no digits after it still belongs
+        {"  .5x", 0.5, 4}, // blanks skipped and counted
+        {"\t 7", 7, 3},
+        {"-5", -5, 2},
+        {"+5", 5, 2},
+        {"-.5", -0.5, 3},
+        {"1-10", 1, 1}, // a minus after the digits ends the number
+        {"1e-3 1", 0.001, 4},
+        {"1E10", 1e10, 4},
+        {"1e+5", 1e5, 4},
+        {"5.e3", 5000, 4},
+        {"1e", 1, 1}, // an e without digits is not part of the number
+        {"1e 10", 1, 1},
+        {"1e+", 1, 1},
+        {"1e-x", 1, 1},
+        {"0x10", 0, 1},    // no hex
+        {"1e999", INF, 5}, // beyond the double range
+        {"-1e999", -INF, 6},
+        {"1e-999", 0, 6},          // below it
+        {"4.9e-324", 4.9e-324, 8}, // the smallest subnormal still reads
+        {"1" + std::string(400, '0'), INF, 401},
+        {"0." + std::string(400, '0') + "1", 0, 403},
+        // Huge digit strings whose exponent brings them back into range.
+        {"1" + std::string(1000, '0') + "e-990", 1e10, 1006},
+        {"0." + std::string(1000, '0') + "1e1000", 0.1, 1008},
+        {"1" + std::string(500, '0') + "e-100", INF, 506},
+        {"0." + std::string(500, '0') + "1e100", 0, 507},
+        {"1e99999999999999999999999", INF, 25},
+        {"0.1e-99999999999999999999999", 0, 28},
+        {"abc", 0, 0}, // no number: nothing read, not even the blanks
+        {"   x", 0, 0},
+        {"-", 0, 0},
+        {".", 0, 0},
+        {"-.e5", 0, 0},
+        {"inf", 0, 0},
+        {"nan", 0, 0},
+        {"", 0, 0},
+        {std::string("\0"
+                     "5",
+                     2),
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(numberPrefixValue(c.text), c.value);
+        EXPECT_EQ(numberPrefixLength(c.text), c.length);
+    }
+}
+
+std::string written(double value) {
+    std::ostringstream output;
+    std::istringstream input;
+    TextConsole console{input, output, false};
+    writeNumber(console, value);
+    return output.str();
+}
+
+// Shortest text that reads back as the same double, between blanks, whatever the locale.
+TEST(WriteNumberTest, ShortestRoundTripTextBetweenBlanks) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.1, " 0.1 "},
+        {1e-5, " 1e-05 "},
+        {10, " 10 "},
+        {-8, " -8 "},
+        {1.31, " 1.31 "},
+        {3.4, " 3.4 "},
+        {1e16, " 1e+16 "},
+        {0, " 0 "},
+        {INF, " inf "},
+        {-INF, " -inf "},
+        {std::numeric_limits<double>::quiet_NaN(), " nan "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(written(c.value), c.text);
+    }
+    for (const double value : {1.0 / 3, 6.02214076e23, 4.9e-324, DBL_MAX, -DBL_MIN}) {
+        EXPECT_EQ(numberPrefixValue(written(value)), value);
+    }
+}
+
+struct Session {
+    std::vector<std::optional<std::string>> answers;
+    std::string output;
+};
+
+// Reads answers from `input` until the end, with the prompt "? ".
+Session readAll(const std::string& input, bool echoes) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    TextConsole console{in, out, echoes};
+    Session session;
+    do {
+        session.answers.push_back(readAnswer(console, "? "));
+    } while (session.answers.back());
+    session.output = out.str();
+    return session;
+}
+
+TEST(ReadAnswerTest, LinesWithoutTheirLineEnds) {
+    using Answers = std::vector<std::optional<std::string>>;
+    struct Case {
+        std::string input;
+        Answers answers;
+    };
+    const Case cases[] = {
+        {"1 10\n\n", {"1 10", "", std::nullopt}},
+        {"1 10\r\n\r\n", {"1 10", "", std::nullopt}}, // a DOS line end is not in the answer
+        {"5", {"5", std::nullopt}},                   // the last line needs no line end
+        {"5\r", {"5\r", std::nullopt}},               // a lone "\r" does not end a line
+        {"a\rb\n", {"a\rb", std::nullopt}},
+        {"", {std::nullopt}},
+        {std::string("1\0"
+                     "2\n",
+                     4),
+         {std::string("1\0"
+                      "2",
+                      3),
+          std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(readAll(c.input, false).answers, c.answers);
+    }
+    const std::string huge(5'000'000, '7');
+    EXPECT_EQ(readAll(huge + "\n", false).answers, (Answers{huge, std::nullopt}));
+}
+
+// At a terminal the terminal echoes; from a pipe the console writes each answer back so the
+// transcript reads the same. At the end of the input the prompt's line is ended either way.
+TEST(ReadAnswerTest, EchoAndEndOfInput) {
+    EXPECT_EQ(readAll("1 10\r\n5", true).output, "? 1 10\n? 5\n? \n");
+    EXPECT_EQ(readAll("1 10\r\n5", false).output, "? ? ? \n");
+}
+
+} // namespace
