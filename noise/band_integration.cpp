@@ -31,13 +31,15 @@ BandResult integrateBand(double f1, double f2) {
     double accelerationSum = 0.0;
     double velocitySum = 0.0;
     double displacementSum = 0.0;
+    // Every edge is f1 * e^(i * step), computed from f1 afresh so that rounding does not drift
+    // along a wide band; the upper edge of one sub-band is the lower edge of the next.
+    double lowerEdge = f1;
     for (int i = 1; i <= count; ++i) {
-        // Both edges from f1 afresh, so rounding does not drift along a wide band.
-        const double lowerEdge = f1 * std::exp((i - 1) * step);
         const double upperEdge = f1 * std::exp(i * step);
         const double centrePeriod = 2.0 / (lowerEdge + upperEdge);
         const double omega = PI * (lowerEdge + upperEdge);
         const double width = upperEdge - lowerEdge;
+        lowerEdge = upperEdge;
         const double density = std::pow(10.0, modelLevel(centrePeriod) / 10.0);
         if (density == 0.0) {
             // Outside the model: nothing to add, even where omega^4 underflows to 0.

@@ -1,6 +1,8 @@
 #include "noise/model_table.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -43,10 +45,11 @@ double modelLevel(double period) {
     if (!(period <= NLNM_LONGEST_PERIOD)) {
         return -std::numeric_limits<double>::infinity();
     }
-    // The first row whose successor starts above the period; the last row if none does.
-    int row = 0;
-    while (row < MODEL_ROW_COUNT - 1 && !(loadedTable.period[row + 1] > period)) {
-        ++row;
-    }
+    // The row before the first later row that starts above the period, so that a period equal
+    // to a row's start takes that row; the last row when none starts above it.
+    const double* laterStarts = loadedTable.period + 1;
+    const double* end = loadedTable.period + MODEL_ROW_COUNT;
+    const double* firstAbove = std::upper_bound(laterStarts, end, period);
+    const std::ptrdiff_t row = firstAbove - laterStarts;
     return loadedTable.levelAtOneSecond[row] + loadedTable.slope[row] * std::log10(period);
 }

@@ -48,6 +48,41 @@ BandResult exactMeanSquares(double f1, double f2) {
     return sums;
 }
 
+// The sum as first written, for comparison bit by bit: both edges' exponentials on every pass
+// and the rows searched one by one from the published copy of the table.
+double literalLevel(double period) {
+    if (period < PUBLISHED_NLNM[0].period) {
+        return -168.0;
+    }
+    if (!(period <= PUBLISHED_LAST_PERIOD)) {
+        return -std::numeric_limits<double>::infinity();
+    }
+    int row = 0;
+    while (row + 1 < PUBLISHED_ROWS && !(PUBLISHED_NLNM[row + 1].period > period)) {
+        ++row;
+    }
+    return PUBLISHED_NLNM[row].a + PUBLISHED_NLNM[row].b * std::log10(period);
+}
+
+BandResult literalSum(double f1, double f2, int count) {
+    const double step = std::log(f2 / f1) / count;
+    BandResult sums{0, 0, 0};
+    for (int i = 1; i <= count; ++i) {
+        const double lowerEdge = f1 * std::exp((i - 1) * step);
+        const double upperEdge = f1 * std::exp(i * step);
+        const double omega = PI * (lowerEdge + upperEdge);
+        const double density = std::pow(10.0, literalLevel(2.0 / (lowerEdge + upperEdge)) / 10.0);
+        if (density == 0.0) {
+            continue;
+        }
+        const double power = density * (upperEdge - lowerEdge);
+        sums.acceleration += power;
+        sums.velocity += power / (omega * omega);
+        sums.displacement += power / ((omega * omega) * (omega * omega));
+    }
+    return {std::sqrt(sums.acceleration), std::sqrt(sums.velocity), std::sqrt(sums.displacement)};
+}
+
 class BandIntegrationTest : public ::testing::Test {
 protected:
     void SetUp() override { loadModelTable(); }
@@ -78,6 +113,20 @@ TEST_F(BandIntegrationTest, SubBandSumMatchesTheExactIntegral) {
         EXPECT_NEAR(rms.acceleration * rms.acceleration / exact.acceleration, 1, 1e-3);
         EXPECT_NEAR(rms.velocity * rms.velocity / exact.velocity, 1, 1e-3);
         EXPECT_NEAR(rms.displacement * rms.displacement / exact.displacement, 1, 1e-3);
+    }
+}
+
+// Reusing each edge and finding the row by bisection save work, never a bit of the result.
+TEST_F(BandIntegrationTest, SameBitsAsTheLiteralSum) {
+    const double bands[][2] = {{1, 10},     {1e-3, 1},   {1e-6, 1e-4},
+                               {1e-5, 1e4}, {0.17, 101}, {3, 3.1}};
+    for (const auto& band : bands) {
+        SCOPED_TRACE(testing::Message() << band[0] << " to " << band[1] << " Hz");
+        const BandResult rms = integrateBand(band[0], band[1]);
+        const BandResult literal = literalSum(band[0], band[1], subBandCount(band[0], band[1]));
+        EXPECT_EQ(rms.acceleration, literal.acceleration);
+        EXPECT_EQ(rms.velocity, literal.velocity);
+        EXPECT_EQ(rms.displacement, literal.displacement);
     }
 }
 
