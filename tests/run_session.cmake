@@ -1,16 +1,20 @@
-# Pipes INPUT into PROGRAM and fails unless it exits 0 with exactly the bytes of EXPECTED on
-# standard output. Files rather than variables, so that NUL bytes survive.
+# Pipes INPUT into PROGRAM, run with the optional ARGUMENTS, and fails unless it exits with
+# STATUS (0 when not given) and writes exactly the bytes of EXPECTED to standard output. Files
+# rather than variables, so that NUL bytes survive.
+if(NOT DEFINED STATUS)
+  set(STATUS 0)
+endif()
 get_filename_component(name ${EXPECTED} NAME)
 set(actual ${CMAKE_CURRENT_BINARY_DIR}/${name}.actual)
 execute_process(
-  COMMAND ${PROGRAM}
+  COMMAND ${PROGRAM} ${ARGUMENTS}
   INPUT_FILE ${INPUT}
   OUTPUT_FILE ${actual}
   ERROR_VARIABLE errors
   RESULT_VARIABLE status
   TIMEOUT 20)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "exit status ${status}, standard error:\n${errors}")
+if(NOT status STREQUAL STATUS)
+  message(FATAL_ERROR "exit status ${status}, not ${STATUS}; standard error:\n${errors}")
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E compare_files ${actual} ${EXPECTED}
