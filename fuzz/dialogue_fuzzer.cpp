@@ -1,0 +1,183 @@
+// Arbitrary bytes as the answer lines of a whole session. Whatever they are, the session must
+// end; the number reader's value and length must agree; and the transcript must keep its shape:
+// every band prompt shows the answer read, every accepted band has f1 < f2, the warnings that
+// its edges call for, three result lines in order and one empty line, and nothing follows the
+// end. A broken invariant aborts, which libFuzzer reports with the input.
+#include "console/text_console.hpp"
+#include "dialogue/console_dialogue.hpp"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view HEADER[] = {
+    "Minimum ground noise (rms) between frequencies f1 and f2",
+    "Enter f1,f2 separated by blank or any non-numerical character",
+    "To end, enter <cr>",
+};
+constexpr std::string_view PROMPT = "bandwidth from .. to .. Hz: ";
+constexpr std::string_view UPPER = " upper frequency? ";
+constexpr std::string_view REFUSED = "f2 must be higher than f1";
+constexpr std::string_view ABOVE_10_HZ = "NLNM undefined above 10 Hz, using old LNM";
+constexpr std::string_view BELOW_1E_5_HZ = "NLNM undefined below 1e-5 Hz, that part ignored";
+constexpr std::string_view LABELS[] = {"NLNM acceleration between", "NLNM     velocity between",
+                                       "NLNM displacement between"};
+constexpr std::string_view UNITS[] = {" m/s^2", " m/s", " m"};
+
+void require(bool holds, const char* invariant) {
+    if (!holds) {
+        std::fprintf(stderr, "broken: %s\n", invariant);
+        std::abort();
+    }
+}
+
+bool startsWith(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos;
+         start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+// The answers that the input holds: its lines, a "\r" before a "\n" not included.
+std::vector<std::string_view> answerLines(std::string_view input) {
+    std::vector<std::string_view> answers = splitLines(input);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const bool endedByNewline = i + 1 < answers.size() || endsWith(input, "\n");
+        if (endedByNewline && endsWith(answers[i], "\r")) {
+            answers[i].remove_suffix(1);
+        }
+    }
+    return answers;
+}
+
+void checkNumberReading(std::string_view text) {
+    const std::size_t length = numberPrefixLength(text);
+    const double value = numberPrefixValue(text);
+    require(length <= text.size(), "the number is within the text");
+    require(value == value, "a number is never NaN");
+    if (length == 0) {
+        require(value == 0, "no number reads as 0");
+        return;
+    }
+    // The number lies wholly in the characters counted.
+    const std::string_view number = text.substr(0, length);
+    require(numberPrefixLength(number) == length, "the counted characters are the number");
+    require(numberPrefixValue(number) == value, "the value comes from the counted characters");
+}
+
+double readBack(std::string_view text) {
+    double value = 0;
+    const std::from_chars_result read = std::from_chars(text.begin(), text.end(), value);
+    require(read.ec == std::errc() && read.ptr == text.end(), "an edge is written as a number");
+    return value;
+}
+
+// Checks one accepted band's report from `line` on and returns the line after it.
+std::size_t checkReport(const std::vector<std::string_view>& lines, std::size_t line) {
+    const bool above = line < lines.size() && lines[line] == ABOVE_10_HZ;
+    line += above;
+    const bool below = line < lines.size() && lines[line] == BELOW_1E_5_HZ;
+    line += below;
+    require(line + 4 <= lines.size(), "three result lines and an empty line");
+    // " f1 and f2 Hz is ", the same on all three lines.
+    const std::string_view first = lines[line].substr(LABELS[0].size());
+    const std::size_t andAt = first.find(" and ");
+    const std::size_t hzAt = first.find(" Hz is ");
+    require(startsWith(first, " ") && andAt != std::string_view::npos &&
+                hzAt != std::string_view::npos && andAt < hzAt,
+            "a result line names its band");
+    const std::string_view band = first.substr(0, hzAt + 7);
+    const double f1 = readBack(band.substr(1, andAt - 1));
+    const double f2 = readBack(band.substr(andAt + 5, hzAt - andAt - 5));
+    require(f1 < f2, "an accepted band has f1 < f2");
+    require(above == (f2 > 10), "the 10 Hz warning exactly when f2 is above 10 Hz");
+    require(below == (f1 < 1e-5), "the 1e-5 Hz warning exactly when f1 is below 1e-5 Hz");
+    for (int k = 0; k < 3; ++k, ++line) {
+        const std::string_view result = lines[line];
+        require(startsWith(result, LABELS[k]) &&
+                    startsWith(result.substr(LABELS[k].size()), band) && endsWith(result, UNITS[k]),
+                "acceleration, velocity, displacement, in order, for the band");
+        require(result.find("nan") == std::string_view::npos, "no result is NaN");
+    }
+    require(lines[line].empty(), "an empty line after the results");
+    return line + 1;
+}
+
+void checkTranscript(std::string_view input, std::string_view output) {
+    const std::vector<std::string_view> answers = answerLines(input);
+    const std::vector<std::string_view> lines = splitLines(output);
+    require(endsWith(output, "\n"), "the last line is ended");
+    require(lines.size() >= 4, "the explanation and a prompt");
+    for (std::size_t k = 0; k < 3; ++k) {
+        require(lines[k] == HEADER[k], "the explanation comes first");
+    }
+    std::size_t line = 3;
+    std::size_t answer = 0;
+    for (;;) {
+        require(line < lines.size() && startsWith(lines[line], PROMPT), "the band prompt");
+        const std::string_view shown = lines[line++].substr(PROMPT.size());
+        if (answer == answers.size() || answers[answer].empty()) {
+            require(shown.empty(), "the end shows no answer");
+            require(line == lines.size(), "nothing is written after the end");
+            return;
+        }
+        require(shown == answers[answer++], "the band prompt shows the answer read");
+        require(line < lines.size(), "an answer is followed by more");
+        if (startsWith(lines[line], UPPER)) {
+            const std::string_view upper = lines[line++].substr(UPPER.size());
+            if (answer == answers.size()) {
+                require(upper.empty() && line == lines.size(), "the end at the upper frequency");
+                return;
+            }
+            require(upper == answers[answer++], "the upper prompt shows the answer read");
+        }
+        if (line < lines.size() && lines[line] == REFUSED) {
+            ++line;
+            continue;
+        }
+        line = checkReport(lines, line);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    for (const std::string_view answer : answerLines(input)) {
+        checkNumberReading(answer);
+        // The rest text after a number and its separator, as the dialogue reads f2 from it.
+        const std::size_t skipped = numberPrefixLength(answer) + 1;
+        if (skipped < answer.size()) {
+            checkNumberReading(answer.substr(skipped));
+        }
+    }
+    std::istringstream answers(input);
+    std::ostringstream transcript;
+    TextConsole console{answers, transcript, true};
+    runDialogue(console);
+    checkTranscript(input, transcript.str());
+    return 0;
+}
