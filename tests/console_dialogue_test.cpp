@@ -123,4 +123,12 @@ TEST(DialogueTest, Sessions) {
     }
 }
 
+// A pasted megabyte-long answer is read whole, shown whole, and read as the numbers it starts
+// with: here 1 followed by five million zeros, beyond any double, against 10.
+TEST(DialogueTest, AMegabyteAnswerIsOneAnswer) {
+    const std::string answer = "1" + std::string(5'000'000, '0') + " 10";
+    EXPECT_EQ(session(answer + "\n1 10\n\n"),
+              HEADER + PROMPT + answer + "\n" + REFUSED + PROMPT + "1 10\n" + BAND_1_TO_10 + END);
+}
+
 } // namespace
