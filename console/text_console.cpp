@@ -138,6 +138,20 @@ void writeNumber(TextConsole& console, double value) {
                    << ' ';
 }
 
+void writeFixedNumber(TextConsole& console, double value, int decimals) {
+    char digits[64];
+    const std::to_chars_result written =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc()) {
+        // Too many digits for a line of results: the shortest form says the same.
+        writeNumber(console, value);
+        return;
+    }
+    console.output << ' '
+                   << std::string_view(digits, static_cast<std::size_t>(written.ptr - digits))
+                   << ' ';
+}
+
 void endLine(TextConsole& console) {
     console.output << '\n';
 }

@@ -29,6 +29,11 @@ void writeText(TextConsole& console, std::string_view text);
 // blank: 0.1 as " 0.1 ", 1e-5 as " 1e-05 ", -8 as " -8 ", infinity as " inf ".
 void writeNumber(TextConsole& console, double value);
 
+// Writes one blank, `value` with exactly `decimals` digits after the point (0 or more), rounded
+// from its exact binary value, and one blank: 3.4 with 2 decimals as " 3.40 ". A value that
+// needs more than 60 characters so, or one not finite, is written as writeNumber writes it.
+void writeFixedNumber(TextConsole& console, double value, int decimals);
+
 // Ends the current line; on a line that holds nothing yet, writes an empty line.
 void endLine(TextConsole& console);
 

@@ -4,16 +4,13 @@
 #include "noise/model_table.hpp"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace {
-
-// The edges of the model's period range, 0.1 s and 100 000 s, as frequencies.
-constexpr double NLNM_HIGHEST_FREQUENCY = 10;  // Hz
-constexpr double NLNM_LOWEST_FREQUENCY = 1e-5; // Hz
 
 struct ResultLine {
     std::string_view label; // all 25 characters long, so the values line up
@@ -32,8 +29,8 @@ void writeLine(TextConsole& console, std::string_view text) {
     endLine(console);
 }
 
-// x as a mantissa from 1 to 10 with two decimals, "e" and a whole exponent: 1.31 e -8. A
-// mantissa that rounds up to 10 stays 10. Zero, having no exponent, is written as 0, and a
+// x as a mantissa from 1 to 10 with two decimals, "e" and a whole exponent: 1.31 e -8, 3.40 e -8.
+// A mantissa that rounds up to 10 stays 10.00. Zero, having no exponent, is written as 0, and a
 // value that is not finite as it stands.
 void writeMantissaExponent(TextConsole& console, double x) {
     if (x == 0.0 || !std::isfinite(x)) {
@@ -42,13 +39,13 @@ void writeMantissaExponent(TextConsole& console, double x) {
     }
     const double exponent = std::floor(std::log10(x));
     const double mantissa = x / std::pow(10.0, exponent);
-    writeNumber(console, std::round(mantissa * 100.0) / 100.0);
+    writeFixedNumber(console, std::round(mantissa * 100.0) / 100.0, 2);
     writeText(console, "e");
     writeNumber(console, exponent);
 }
 
-// Asks until the answer holds a band with f1 < f2. No band at an empty answer or at the end of
-// the input, which end the session.
+// Asks until the answer holds a band with f1 < f2 and a finite f2. No band at an empty answer or at
+// the end of the input, which end the session.
 std::optional<FrequencyBand> enterBand(TextConsole& console) {
     for (;;) {
         const std::optional<std::string> answer =
@@ -68,10 +65,14 @@ std::optional<FrequencyBand> enterBand(TextConsole& console) {
             rest = std::move(*upper);
         }
         const double f2 = numberPrefixValue(rest);
-        if (f1 < f2) {
+        // A number beyond the largest double reads as infinity: no band can end there.
+        if (f2 == std::numeric_limits<double>::infinity()) {
+            writeLine(console, "f2 is too large");
+        } else if (f1 < f2) {
             return FrequencyBand{f1, f2};
+        } else {
+            writeLine(console, "f2 must be higher than f1");
         }
-        writeLine(console, "f2 must be higher than f1");
     }
 }
 

@@ -2,54 +2,105 @@
 
 #include "noise/model_table.hpp"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
 
 constexpr double PI = 3.141592653589793;
+constexpr double TWO_PI = 2 * PI;
 
-// Natural-log width of the band, or 0 when it has none that can be split.
-double logWidth(double f1, double f2) {
-    const double width = std::log(f2 / f1);
-    return width > 0 && std::isfinite(width) ? width : 0.0;
+// Up to here omega^4 = (2 pi f)^4 stays below the largest double, which it passes near 1.8e76 Hz.
+constexpr double PLAIN_ARITHMETIC_LIMIT = 1e76; // Hz
+
+// How a band is cut into sub-bands: the part of it that the model covers, from `lower` to
+// `upper`, in `count` sub-bands of equal width in log frequency.
+struct Tiling {
+    double lower;    // Hz: f1, or 1e-5 Hz where the band reaches below the model
+    double upper;    // Hz: f2
+    double logWidth; // ln(upper / lower)
+    int count;       // 0 when nothing of the band lies in the model
+    // Whether the plain arithmetic could overflow (an edge above 1e76 Hz, or upper / lower
+    // beyond the double range) or would lose the band (narrower than one LOG_STEP), so that the
+    // edges come from logarithms, the last one exactly `upper`, and omega divides step by step.
+    bool nearLimits;
+};
+
+Tiling tileBand(double f1, double f2) {
+    // Nothing below 1e-5 Hz counts, whatever f1 is: 0, negative or minus infinity. Written as a
+    // comparison so that f1 takes the model's edge whenever it is not above it.
+    const double lower = f1 > NLNM_LOWEST_FREQUENCY ? f1 : NLNM_LOWEST_FREQUENCY;
+    if (!(lower < f2 && std::isfinite(f2))) {
+        return {lower, f2, 0.0, 0, false};
+    }
+    const double ratio = f2 / lower;
+    const bool ratioIsFinite = std::isfinite(ratio);
+    const double logWidth = ratioIsFinite ? std::log(ratio) : std::log(f2) - std::log(lower);
+    // From 1e-5 Hz to the largest double the width is below 722, so the count stays under
+    // 92 400 and converting it to int is always in range.
+    const double steps = logWidth / LOG_STEP;
+    const bool narrow = !(steps >= 1);
+    const int count = narrow ? 1 : static_cast<int>(steps);
+    const bool nearLimits = narrow || !ratioIsFinite || f2 > PLAIN_ARITHMETIC_LIMIT;
+    return {lower, f2, logWidth, count, nearLimits};
+}
+
+// Below the normal double range a sum keeps too few digits to show three of them: it is 0.
+double rootMeanSquare(double sum) {
+    return sum >= DBL_MIN ? std::sqrt(sum) : 0.0;
+}
+
+// The midpoint sum over the tiling. Each sub-band counts with the density at the arithmetic
+// mean of its edges, taken as the sum of their halves so that it cannot overflow; for the
+// plain bands that is bit for bit 2 / (fa + fb) and pi * (fa + fb).
+template <bool NEAR_LIMITS>
+BandResult sumSubBands(const Tiling& tiling) {
+    const double step = tiling.logWidth / tiling.count;
+    const double logLower = NEAR_LIMITS ? std::log(tiling.lower) : 0.0;
+    double accelerationSum = 0.0;
+    double velocitySum = 0.0;
+    double displacementSum = 0.0;
+    // Every edge is lower * e^(i * step), computed afresh so that rounding does not drift along
+    // a wide band; the upper edge of one sub-band is the lower edge of the next.
+    double lowerEdge = tiling.lower;
+    for (int i = 1; i <= tiling.count; ++i) {
+        double upperEdge;
+        if constexpr (NEAR_LIMITS) {
+            upperEdge = i == tiling.count ? tiling.upper : std::exp(logLower + i * step);
+        } else {
+            upperEdge = tiling.lower * std::exp(i * step);
+        }
+        const double meanFrequency = lowerEdge / 2 + upperEdge / 2;
+        const double omega = TWO_PI * meanFrequency;
+        const double density = std::pow(10.0, modelLevel(1 / meanFrequency) / 10.0);
+        const double power = density * (upperEdge - lowerEdge);
+        lowerEdge = upperEdge;
+        accelerationSum += power;
+        if constexpr (NEAR_LIMITS) {
+            // omega^2 and omega^4 may overflow here; the quotients only fall, to 0 at worst.
+            const double velocityPower = power / omega / omega;
+            velocitySum += velocityPower;
+            displacementSum += velocityPower / omega / omega;
+        } else {
+            const double omegaSquared = omega * omega;
+            velocitySum += power / omegaSquared;
+            displacementSum += power / (omegaSquared * omegaSquared);
+        }
+    }
+    return {rootMeanSquare(accelerationSum), rootMeanSquare(velocitySum),
+            rootMeanSquare(displacementSum)};
 }
 
 } // namespace
 
 int subBandCount(double f1, double f2) {
-    // A finite width is below ln(DBL_MAX / DBL_TRUE_MIN) < 1455, so the count stays under
-    // 186 240 and the conversion to int is always in range.
-    return static_cast<int>(logWidth(f1, f2) / LOG_STEP);
+    return tileBand(f1, f2).count;
 }
 
 BandResult integrateBand(double f1, double f2) {
-    const int count = subBandCount(f1, f2);
-    if (count < 1) {
+    const Tiling tiling = tileBand(f1, f2);
+    if (tiling.count == 0) {
         return {0.0, 0.0, 0.0};
     }
-    const double step = logWidth(f1, f2) / count;
-    double accelerationSum = 0.0;
-    double velocitySum = 0.0;
-    double displacementSum = 0.0;
-    // Every edge is f1 * e^(i * step), computed from f1 afresh so that rounding does not drift
-    // along a wide band; the upper edge of one sub-band is the lower edge of the next.
-    double lowerEdge = f1;
-    for (int i = 1; i <= count; ++i) {
-        const double upperEdge = f1 * std::exp(i * step);
-        const double centrePeriod = 2.0 / (lowerEdge + upperEdge);
-        const double omega = PI * (lowerEdge + upperEdge);
-        const double width = upperEdge - lowerEdge;
-        lowerEdge = upperEdge;
-        const double density = std::pow(10.0, modelLevel(centrePeriod) / 10.0);
-        if (density == 0.0) {
-            // Outside the model: nothing to add, even where omega^4 underflows to 0.
-            continue;
-        }
-        const double power = density * width;
-        const double omegaSquared = omega * omega;
-        accelerationSum += power;
-        velocitySum += power / omegaSquared;
-        displacementSum += power / (omegaSquared * omegaSquared);
-    }
-    return {std::sqrt(accelerationSum), std::sqrt(velocitySum), std::sqrt(displacementSum)};
+    return tiling.nearLimits ? sumSubBands<true>(tiling) : sumSubBands<false>(tiling);
 }

@@ -13,13 +13,16 @@ struct BandResult {
     double displacement; // m
 };
 
-// Number of sub-bands that integrateBand sums for the band f1 to f2 (Hz): the integer part of
-// ln(f2 / f1) / LOG_STEP, so that each is at least LOG_STEP wide. 0 when that width is not a
-// positive finite number: a band narrower than LOG_STEP, f1 at or below 0, or an infinite edge.
+// Number of sub-bands that integrateBand sums for the band f1 to f2 (Hz). Only the part of the
+// band from max(f1, 1e-5 Hz) to f2 is cut, since the model says nothing below 1e-5 Hz: into
+// the integer part of its natural-log width / LOG_STEP, so that each is at least LOG_STEP wide,
+// but at least one. 0 when no part of the band lies above 1e-5 Hz or f2 is not finite.
 int subBandCount(double f1, double f2);
 
 // Rms acceleration, velocity and displacement of the model over f1 to f2 (Hz), by the midpoint
 // sum over subBandCount(f1, f2) sub-bands of equal log width: each counts with the density at
 // its arithmetic-mean frequency, divided by omega^2 for velocity and omega^4 for displacement.
-// Three zeros when there is no sub-band. Needs the model table loaded; allocates nothing.
+// Finite for every band with finite edges, never NaN. A figure is 0 when its mean square lies
+// below the normal double range, and all three are 0 when there is no sub-band. Needs the model
+// table loaded; allocates nothing.
 BandResult integrateBand(double f1, double f2);

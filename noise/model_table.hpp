@@ -5,8 +5,12 @@
 constexpr int MODEL_ROW_COUNT = 21;
 
 // The model's period range. Outside it the NLNM says nothing.
-constexpr double NLNM_SHORTEST_PERIOD = 0.1;   // s, that is 10 Hz
-constexpr double NLNM_LONGEST_PERIOD = 100000; // s, that is 1e-5 Hz
+constexpr double NLNM_SHORTEST_PERIOD = 0.1;                        // s, that is 10 Hz
+constexpr double NLNM_LONGEST_PERIOD = 100000;                      // s, that is 1e-5 Hz
+constexpr double NLNM_HIGHEST_FREQUENCY = 1 / NLNM_SHORTEST_PERIOD; // Hz
+constexpr double NLNM_LOWEST_FREQUENCY = 1 / NLNM_LONGEST_PERIOD;   // Hz
+static_assert(NLNM_HIGHEST_FREQUENCY == 10 && NLNM_LOWEST_FREQUENCY == 1e-5,
+              "the edges are the same doubles as the texts that name them");
 
 // Level used for periods shorter than 0.1 s: the constant of the older low-noise model (LNM),
 // in dB relative to 1 (m/s^2)^2/Hz. The NLNM's first segment meets it at 0.1 s.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -88,9 +89,24 @@ protected:
     void SetUp() override { loadModelTable(); }
 };
 
+// Each figure against the square root of the exact mean square. Where that lies below the
+// normal double range the figure must be 0, and never NaN or infinite.
+void expectNear(double rms, double exactMeanSquare, double tolerance, const char* figure) {
+    SCOPED_TRACE(figure);
+    ASSERT_TRUE(std::isfinite(rms));
+    if (exactMeanSquare < DBL_MIN) {
+        EXPECT_EQ(rms, 0);
+    } else {
+        EXPECT_NEAR(rms / std::sqrt(exactMeanSquare), 1, tolerance);
+    }
+}
+
 // The midpoint sum over sub-bands 1/128 wide in log frequency is off from the exact integral by
 // about step^2 * q^2 / 24 for a density f^q: at most 3e-4 for the model's steepest segments.
+// A band of a few sub-bands across a breakpoint, where q jumps, can be off by a percent.
 TEST_F(BandIntegrationTest, SubBandSumMatchesTheExactIntegral) {
+    const double max = DBL_MAX;
+    const double inf = std::numeric_limits<double>::infinity();
     struct Band {
         double f1;
         double f2;
@@ -105,21 +121,36 @@ TEST_F(BandIntegrationTest, SubBandSumMatchesTheExactIntegral) {
         {5, 50},      // across 10 Hz into the old LNM
         {1e-5, 1e4},  // the whole model and beyond
         {1, 1.01},    // a single sub-band
+        {200, 201},   // narrower than one sub-band: still one
+        {1e-5, 1.0078e-5},
+        {0.06369, 0.06427},
+        {0, 10},             // f1 at 0: the part from 1e-5 Hz up
+        {-1, 5},             // f1 negative: the same
+        {-inf, 1},           // f1 minus infinity: the same
+        {1e-320, 1},         // f2 / f1 beyond the double range
+        {1e-300, 1e300},     // the same, and an upper edge far beyond omega^4's range
+        {9.96e-6, 1.006e-5}, // no sub-band straddles 1e-5 Hz
+        {1e-6, 1},
+        {1e77, 1e80},   // omega^4 beyond the double range
+        {1e160, 1e170}, // omega^2 too
+        {1e307, max},   // the sum of the edges too
+        {1e-5, max},    // every sub-band there can be
     };
     for (const Band& band : bands) {
         SCOPED_TRACE(testing::Message() << band.f1 << " to " << band.f2 << " Hz");
         const BandResult rms = integrateBand(band.f1, band.f2);
         const BandResult exact = exactMeanSquares(band.f1, band.f2);
-        EXPECT_NEAR(rms.acceleration * rms.acceleration / exact.acceleration, 1, 1e-3);
-        EXPECT_NEAR(rms.velocity * rms.velocity / exact.velocity, 1, 1e-3);
-        EXPECT_NEAR(rms.displacement * rms.displacement / exact.displacement, 1, 1e-3);
+        const double tolerance = subBandCount(band.f1, band.f2) >= 24 ? 1e-3 : 0.02;
+        expectNear(rms.acceleration, exact.acceleration, tolerance, "acceleration");
+        expectNear(rms.velocity, exact.velocity, tolerance, "velocity");
+        expectNear(rms.displacement, exact.displacement, tolerance, "displacement");
     }
 }
 
 // Reusing each edge and finding the row by bisection save work, never a bit of the result.
 TEST_F(BandIntegrationTest, SameBitsAsTheLiteralSum) {
-    const double bands[][2] = {{1, 10},     {1e-3, 1},   {1e-6, 1e-4},
-                               {1e-5, 1e4}, {0.17, 101}, {3, 3.1}};
+    const double bands[][2] = {{1, 10},     {1e-3, 1}, {1e-5, 1e-4}, {1e-5, 1e4},
+                               {0.17, 101}, {3, 3.1},  {1, 1.01},    {1e70, 1e76}};
     for (const auto& band : bands) {
         SCOPED_TRACE(testing::Message() << band[0] << " to " << band[1] << " Hz");
         const BandResult rms = integrateBand(band[0], band[1]);
@@ -132,9 +163,14 @@ TEST_F(BandIntegrationTest, SameBitsAsTheLiteralSum) {
 
 // On a flat segment the density is one constant, so the mean-square acceleration is that
 // constant times the band's width in Hz, up to rounding: the sub-band widths must tile the band.
+// A band narrower than one sub-band is that one sub-band, edge to edge.
 TEST_F(BandIntegrationTest, FlatSegmentGivesDensityTimesWidth) {
     const double acceleration = integrateBand(3, 5).acceleration; // 0.2 s to 0.33 s: -166.7 dB
     EXPECT_NEAR(acceleration * acceleration / (std::pow(10.0, -16.67) * 2), 1, 1e-12);
+    EXPECT_DOUBLE_EQ(integrateBand(200, 201).acceleration, std::sqrt(std::pow(10.0, -16.8)));
+    const double nextAfter3 = std::nextafter(3.0, 4.0); // a band one double wide
+    const double narrow = integrateBand(3, nextAfter3).acceleration;
+    EXPECT_NEAR(narrow * narrow / (std::pow(10.0, -16.67) * (nextAfter3 - 3)), 1, 1e-12);
 }
 
 TEST_F(BandIntegrationTest, SubBandCountIsTheIntegerPartOf128TimesTheLogWidth) {
@@ -146,13 +182,19 @@ TEST_F(BandIntegrationTest, SubBandCountIsTheIntegerPartOf128TimesTheLogWidth) {
     };
     const Case cases[] = {
         {1, 10, 294}, // 128 ln 10 = 294.7: truncated, not rounded to nearest
-        {0.1, 10, 589},     {1e-3, 1, 884}, {1e-5, 1e4, 2652}, {1, 1.01, 1}, // ln 1.01 = 1.27 steps
-        {200, 201, 0},      // narrower than one step
-        {0, 1, 0},          // f1 at zero: infinite width
-        {-1, 1, 0},         // f1 negative: no logarithm
-        {-10, -1, 0},       // both negative: negative width
-        {1, inf, 0},        // infinite upper edge
-        {1e-300, 1e300, 0}, // f2 / f1 beyond the double range
+        {0.1, 10, 589},
+        {1e-3, 1, 884},
+        {1e-5, 1e4, 2652},
+        {1, 1.01, 1},           // ln 1.01 = 1.27 steps
+        {200, 201, 1},          // narrower than one step: at least one
+        {0, 1, 1473},           // f1 at zero: from 1e-5 Hz, 128 ln 1e5
+        {-1, 1, 1473},          // f1 negative: the same
+        {1e-300, 1, 1473},      // f1 below the model: the same
+        {1e-5, DBL_MAX, 92325}, // the widest band there is: 128 (ln DBL_MAX - ln 1e-5)
+        {1e-300, 1e300, 89892}, // f2 / f1 beyond the double range: 128 (ln 1e300 - ln 1e-5)
+        {-10, -1, 0},           // wholly below the model
+        {1e-8, 1e-5, 0},        // up to its very edge
+        {1, inf, 0},            // infinite upper edge
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.f1 << " to " << c.f2 << " Hz");
@@ -166,23 +208,17 @@ TEST_F(BandIntegrationTest, SubBandCountIsTheIntegerPartOf128TimesTheLogWidth) {
     }
 }
 
-// Below 1e-5 Hz the model is not defined and adds nothing: a band wholly below it, down to
-// frequencies where omega^4 underflows to 0, gives exact zeros, never NaN; one that reaches
-// into the model gives the model's own part, not a density of 1 (m/s^2)^2/Hz for the rest.
+// Below 1e-5 Hz the model is not defined and adds nothing: the band from 1e-6 Hz gives exactly
+// the figures of the band from 1e-5 Hz, tiled from there, not a sub-band across the edge.
 TEST_F(BandIntegrationTest, BelowTheModelNothingIsAdded) {
-    for (const double f1 : {1e-8, 1e-320}) {
+    for (const double f1 : {1e-6, 0.0, -1e300}) {
         SCOPED_TRACE(f1);
-        const BandResult rms = integrateBand(f1, f1 * 100);
-        EXPECT_EQ(rms.acceleration, 0);
-        EXPECT_EQ(rms.velocity, 0);
-        EXPECT_EQ(rms.displacement, 0);
+        const BandResult from = integrateBand(f1, 1e-4);
+        const BandResult inside = integrateBand(1e-5, 1e-4);
+        EXPECT_EQ(from.acceleration, inside.acceleration);
+        EXPECT_EQ(from.velocity, inside.velocity);
+        EXPECT_EQ(from.displacement, inside.displacement);
     }
-    // The sub-band that straddles 1e-5 Hz counts whole or not at all; where the density is as
-    // steep as f^-8.9 that moves the result by a few percent.
-    const BandResult reaching = integrateBand(1e-6, 1e-4);
-    const BandResult exact = exactMeanSquares(1e-6, 1e-4);
-    EXPECT_NEAR(reaching.acceleration / std::sqrt(exact.acceleration), 1, 0.05);
-    EXPECT_NEAR(reaching.displacement / std::sqrt(exact.displacement), 1, 0.05);
 }
 
 } // namespace

@@ -50,6 +50,17 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutput) {
 TEST(CommandLineTest, AnyOtherArgumentIsRefused) {
     const std::vector<std::vector<const char*>> refused = {
         {"-h"}, {"1"}, {"1", "10"}, {""}, {"--help", "--frequency"}, {"--HELP"}, {"two\nlines"}};
+    // Control characters are shown as '?', so that the message stays one line and sends nothing
+    // to the terminal.
+    for (const char* shown : {"a\rb",
+                              "a\x1b"
+                              "b",
+                              "a\nb",
+                              "a\x7f"
+                              "b"}) {
+        SCOPED_TRACE(shown);
+        EXPECT_NE(answerFor({shown}).errors.find("\"a?b\""), std::string::npos);
+    }
     for (const auto& arguments : refused) {
         SCOPED_TRACE(arguments.back());
         const Answer answer = answerFor(arguments);

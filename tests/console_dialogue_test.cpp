@@ -13,6 +13,7 @@ const std::string HEADER = "Minimum ground noise (rms) between frequencies f1 an
 const std::string PROMPT = "bandwidth from .. to .. Hz: ";
 const std::string UPPER = " upper frequency? ";
 const std::string REFUSED = "f2 must be higher than f1\n";
+const std::string TOO_LARGE = "f2 is too large\n";
 const std::string ABOVE_10_HZ = "NLNM undefined above 10 Hz, using old LNM\n";
 const std::string BELOW_1E_5_HZ = "NLNM undefined below 1e-5 Hz, that part ignored\n";
 // An empty answer, or the end of the input, at the band prompt: the line ends, nothing follows.
@@ -71,24 +72,32 @@ TEST(DialogueTest, Sessions) {
          PROMPT + "1,5 10\n" + results("1", "5", "8.87 e -9", "5.95 e -10", "5.91 e -11") + END},
         {"band on two lines", "5\n50\n\n",
          PROMPT + "5\n" + UPPER + "50\n" + ABOVE_10_HZ +
-             results("5", "50", "2.7 e -8", "2.86 e -10", "5.79 e -12") + END},
+             results("5", "50", "2.70 e -8", "2.86 e -10", "5.79 e -12") + END},
         {"a number and one blank asks for f2", "5 \n50\n\n",
          PROMPT + "5 \n" + UPPER + "50\n" + ABOVE_10_HZ +
-             results("5", "50", "2.7 e -8", "2.86 e -10", "5.79 e -12") + END},
+             results("5", "50", "2.70 e -8", "2.86 e -10", "5.79 e -12") + END},
         {"1.10 is one number", "1.10\n10\n\n",
          PROMPT + "1.10\n" + UPPER + "10\n" +
              results("1.1", "10", "1.31 e -8", "5.98 e -10", "4.96 e -11") + END},
         {"exponents", "1e-3 1\n\n",
-         PROMPT + "1e-3 1\n" + results("0.001", "1", "3.41 e -8", "2.2 e -8", "4.06 e -7") + END},
+         PROMPT + "1e-3 1\n" + results("0.001", "1", "3.41 e -8", "2.20 e -8", "4.06 e -7") + END},
         {"ending at 10 Hz: no warning", "0.1 10\n\n",
          PROMPT + "0.1 10\n" + results("0.1", "10", "3.65 e -8", "2.15 e -8", "1.57 e -8") + END},
         {"above 10 Hz: warning first", "0.1 10.5\n\n",
          PROMPT + "0.1 10.5\n" + ABOVE_10_HZ +
              results("0.1", "10.5", "3.66 e -8", "2.15 e -8", "1.57 e -8") + END},
-        {"both warnings, in order, and zeros", "0 20\n\n",
-         PROMPT + "0 20\n" + ABOVE_10_HZ + BELOW_1E_5_HZ + results("0", "20", "0", "0", "0") + END},
-        {"narrower than one sub-band", "200 201\n\n",
-         PROMPT + "200 201\n" + ABOVE_10_HZ + results("200", "201", "0", "0", "0") + END},
+        {"both warnings, in order; only the model's part counts", "0 20\n\n",
+         PROMPT + "0 20\n" + ABOVE_10_HZ + BELOW_1E_5_HZ +
+             results("0", "20", "4.02 e -8", "1.45 e -4", "1.99 e 0") + END},
+        {"narrower than one sub-band: one sub-band", "200 201\n\n",
+         PROMPT + "200 201\n" + ABOVE_10_HZ +
+             results("200", "201", "3.98 e -9", "3.16 e -12", "2.51 e -15") + END},
+        {"the mantissa keeps its two decimals", "0.1 1\n1e-5 1e4\n0.01179 0.1561\n\n",
+         PROMPT + "0.1 1\n" + results("0.1", "1", "3.40 e -8", "2.15 e -8", "1.57 e -8") + PROMPT +
+             "1e-5 1e4\n" + ABOVE_10_HZ +
+             results("1e-05", "10000", "4.00 e -7", "1.45 e -4", "1.99 e 0") + PROMPT +
+             "0.01179 0.1561\n" +
+             results("0.01179", "0.1561", "4.21 e -9", "5.45 e -9", "10.00 e -9") + END},
         {"refused bands, then a good one", "10 1\n10 10\n1 10\n\n",
          PROMPT + "10 1\n" + REFUSED + PROMPT + "10 10\n" + REFUSED + PROMPT + "1 10\n" +
              BAND_1_TO_10 + END},
@@ -102,20 +111,28 @@ TEST(DialogueTest, Sessions) {
         {"no input at all", "", END},
         {"DOS line ends", "1 10\r\n\r\n", PROMPT + "1 10\n" + BAND_1_TO_10 + END},
         {"last line without a line end", "1 10", PROMPT + "1 10\n" + BAND_1_TO_10 + END},
-        {"infinite upper edge", "1 1e999\n\n",
-         PROMPT + "1 1e999\n" + ABOVE_10_HZ + results("1", "inf", "0", "0", "0") + END},
-        {"infinite edges", "-1e999 1e999\n\n",
-         PROMPT + "-1e999 1e999\n" + ABOVE_10_HZ + BELOW_1E_5_HZ +
-             results("-inf", "inf", "0", "0", "0") + END},
-        {"infinite lower edge is refused", "1e999 1\n\n", PROMPT + "1e999 1\n" + REFUSED + END},
+        {"f2 beyond the double range is refused first", "1 1e999\n1 1E999\n1e400 1e401\n\n",
+         PROMPT + "1 1e999\n" + TOO_LARGE + PROMPT + "1 1E999\n" + TOO_LARGE + PROMPT +
+             "1e400 1e401\n" + TOO_LARGE + END},
+        {"f2 too large at the upper frequency", "1\n1e999\n\n",
+         PROMPT + "1\n" + UPPER + "1e999\n" + TOO_LARGE + END},
+        {"an infinite f1 is refused as above f2", "1e999 1\n-1e999 -1e998\n\n",
+         PROMPT + "1e999 1\n" + REFUSED + PROMPT + "-1e999 -1e998\n" + REFUSED + END},
+        {"minus infinity as f1 lies below the model", "-1e999 1\n\n",
+         PROMPT + "-1e999 1\n" + BELOW_1E_5_HZ +
+             results("-inf", "1", "3.59 e -8", "1.45 e -4", "1.99 e 0") + END},
+        {"the largest doubles: finite figures", "1e307 1.7976931348623157e308\n\n",
+         PROMPT + "1e307 1.7976931348623157e308\n" + ABOVE_10_HZ +
+             results("1e+307", "1.7976931348623157e+308", "5.19 e 145", "0", "0") + END},
         {"subnormal edges", "1e-310 1e-300\n\n",
          PROMPT + "1e-310 1e-300\n" + BELOW_1E_5_HZ + results("1e-310", "1e-300", "0", "0", "0") +
              END},
         {"a NUL byte as f1", std::string("\0 10\n\n", 6),
-         PROMPT + std::string("\0 10\n", 5) + BELOW_1E_5_HZ + results("0", "10", "0", "0", "0") +
-             END},
+         PROMPT + std::string("\0 10\n", 5) + BELOW_1E_5_HZ +
+             results("0", "10", "3.82 e -8", "1.45 e -4", "1.99 e 0") + END},
         {"a carriage return before f1 reads as 0", "\r1 10\n\n",
-         PROMPT + "\r1 10\n" + BELOW_1E_5_HZ + results("0", "1", "0", "0", "0") + END},
+         PROMPT + "\r1 10\n" + BELOW_1E_5_HZ +
+             results("0", "1", "3.59 e -8", "1.45 e -4", "1.99 e 0") + END},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

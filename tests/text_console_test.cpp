@@ -41,6 +41,7 @@ TEST(NumberPrefixTest, ValueAndLengthAgree) {
         {"1e-x", 1, 1},
         {"0x10", 0, 1},    // no hex
         {"1e999", INF, 5}, // beyond the double range
+        {"1E999", INF, 5},
         {"-1e999", -INF, 6},
         {"1e-999", 0, 6},          // below it
         {"4.9e-324", 4.9e-324, 8}, // the smallest subnormal still reads
@@ -105,6 +106,33 @@ TEST(WriteNumberTest, ShortestRoundTripTextBetweenBlanks) {
     }
     for (const double value : {1.0 / 3, 6.02214076e23, 4.9e-324, DBL_MAX, -DBL_MIN}) {
         EXPECT_EQ(numberPrefixValue(written(value)), value);
+    }
+}
+
+std::string writtenFixed(double value, int decimals) {
+    std::ostringstream output;
+    std::istringstream input;
+    TextConsole console{input, output, false};
+    writeFixedNumber(console, value, decimals);
+    return output.str();
+}
+
+// Exactly the decimals asked for, trailing zeros included, rounded from the binary value.
+TEST(WriteNumberTest, FixedDecimals) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3.4, 2, " 3.40 "},     {4, 2, " 4.00 "},     {10, 2, " 10.00 "},
+        {1.31, 2, " 1.31 "},    {2.675, 2, " 2.67 "}, // 2.675 is 2.67499... in binary
+        {-2.5, 1, " -2.5 "},    {7.5, 0, " 8 "},      {0, 2, " 0.00 "},
+        {1e300, 2, " 1e+300 "}, // 300 digits do not fit a line: shortest form
+        {INF, 2, " inf "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(writtenFixed(c.value, c.decimals), c.text);
     }
 }
 
