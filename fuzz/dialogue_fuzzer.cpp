@@ -1,8 +1,9 @@
 // Arbitrary bytes as the answer lines of a whole session. Whatever they are, the session must
 // end; the number reader's value and length must agree; and the transcript must keep its shape:
-// every band prompt shows the answer read, every accepted band has f1 < f2, the warnings that
-// its edges call for, three result lines in order and one empty line, and nothing follows the
-// end. A broken invariant aborts, which libFuzzer reports with the input.
+// every band prompt shows the answer read, every accepted band has f1 < f2 and a finite f2, the
+// warnings that its edges call for, three finite figures in order, 0 only where the band lies
+// outside the model or its mean square outside the double range, one empty line, and nothing
+// follows the end. A broken invariant aborts, which libFuzzer reports with the input.
 #include "console/text_console.hpp"
 #include "dialogue/console_dialogue.hpp"
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,11 +29,16 @@ constexpr std::string_view HEADER[] = {
 constexpr std::string_view PROMPT = "bandwidth from .. to .. Hz: ";
 constexpr std::string_view UPPER = " upper frequency? ";
 constexpr std::string_view REFUSED = "f2 must be higher than f1";
+constexpr std::string_view TOO_LARGE = "f2 is too large";
 constexpr std::string_view ABOVE_10_HZ = "NLNM undefined above 10 Hz, using old LNM";
 constexpr std::string_view BELOW_1E_5_HZ = "NLNM undefined below 1e-5 Hz, that part ignored";
 constexpr std::string_view LABELS[] = {"NLNM acceleration between", "NLNM     velocity between",
                                        "NLNM displacement between"};
 constexpr std::string_view UNITS[] = {" m/s^2", " m/s", " m"};
+// Above these lower edges the mean square of velocity and of displacement may leave the double
+// range and show as 0; the old LNM's -168 dB over f1 to infinity gives about 4e-19 / f1 and
+// 3e-21 / f1^3 (m/s)^2 and m^2.
+constexpr double ZERO_ALLOWED_ABOVE[] = {std::numeric_limits<double>::infinity(), 1e280, 1e90};
 
 void require(bool holds, const char* invariant) {
     if (!holds) {
@@ -113,6 +120,7 @@ std::size_t checkReport(const std::vector<std::string_view>& lines, std::size_t 
     const double f1 = readBack(band.substr(1, andAt - 1));
     const double f2 = readBack(band.substr(andAt + 5, hzAt - andAt - 5));
     require(f1 < f2, "an accepted band has f1 < f2");
+    require(f2 < std::numeric_limits<double>::infinity(), "an accepted band has a finite f2");
     require(above == (f2 > 10), "the 10 Hz warning exactly when f2 is above 10 Hz");
     require(below == (f1 < 1e-5), "the 1e-5 Hz warning exactly when f1 is below 1e-5 Hz");
     for (int k = 0; k < 3; ++k, ++line) {
@@ -120,7 +128,20 @@ std::size_t checkReport(const std::vector<std::string_view>& lines, std::size_t 
         require(startsWith(result, LABELS[k]) &&
                     startsWith(result.substr(LABELS[k].size()), band) && endsWith(result, UNITS[k]),
                 "acceleration, velocity, displacement, in order, for the band");
-        require(result.find("nan") == std::string_view::npos, "no result is NaN");
+        std::string_view figure = result.substr(LABELS[k].size() + band.size());
+        figure.remove_suffix(UNITS[k].size());
+        require(figure.find("nan") == std::string_view::npos &&
+                    figure.find("inf") == std::string_view::npos,
+                "no figure is NaN or infinite");
+        if (figure == "0") {
+            require(f2 <= 1e-5 || f1 > ZERO_ALLOWED_ABOVE[k],
+                    "0 only for a band outside the model or beyond the double range");
+        } else {
+            const std::size_t e = figure.find(" e ");
+            require(e != std::string_view::npos && e >= 4 && figure.substr(e - 3, 1) == "." &&
+                        readBack(figure.substr(0, e)) >= 1 && readBack(figure.substr(0, e)) <= 10,
+                    "a mantissa from 1.00 to 10.00, two decimals, e and an exponent");
+        }
     }
     require(lines[line].empty(), "an empty line after the results");
     return line + 1;
@@ -154,7 +175,7 @@ void checkTranscript(std::string_view input, std::string_view output) {
             }
             require(upper == answers[answer++], "the upper prompt shows the answer read");
         }
-        if (line < lines.size() && lines[line] == REFUSED) {
+        if (line < lines.size() && (lines[line] == REFUSED || lines[line] == TOO_LARGE)) {
             ++line;
             continue;
         }

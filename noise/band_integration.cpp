@@ -50,9 +50,8 @@ double rootMeanSquare(double sum) {
     return sum >= DBL_MIN ? std::sqrt(sum) : 0.0;
 }
 
-// The midpoint sum over the tiling. Each sub-band counts with the density at the arithmetic
-// mean of its edges, taken as the sum of their halves so that it cannot overflow; for the
-// plain bands that is bit for bit 2 / (fa + fb) and pi * (fa + fb).
+// The midpoint sum over the tiling: each sub-band counts with the density at the arithmetic mean
+// of its edges.
 template <bool NEAR_LIMITS>
 BandResult sumSubBands(const Tiling& tiling) {
     const double step = tiling.logWidth / tiling.count;
@@ -70,9 +69,19 @@ BandResult sumSubBands(const Tiling& tiling) {
         } else {
             upperEdge = tiling.lower * std::exp(i * step);
         }
-        const double meanFrequency = lowerEdge / 2 + upperEdge / 2;
-        const double omega = TWO_PI * meanFrequency;
-        const double density = std::pow(10.0, modelLevel(1 / meanFrequency) / 10.0);
+        double centrePeriod;
+        double omega;
+        if constexpr (NEAR_LIMITS) {
+            // The edges' sum may overflow; the sum of their halves cannot, and halving is exact.
+            const double meanFrequency = lowerEdge / 2 + upperEdge / 2;
+            centrePeriod = 1 / meanFrequency;
+            omega = TWO_PI * meanFrequency;
+        } else {
+            const double edgeSum = lowerEdge + upperEdge;
+            centrePeriod = 2 / edgeSum;
+            omega = PI * edgeSum;
+        }
+        const double density = std::pow(10.0, modelLevel(centrePeriod) / 10.0);
         const double power = density * (upperEdge - lowerEdge);
         lowerEdge = upperEdge;
         accelerationSum += power;

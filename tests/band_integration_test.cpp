@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iostream>
 #include <limits>
 
 namespace {
@@ -133,6 +134,7 @@ TEST_F(BandIntegrationTest, SubBandSumMatchesTheExactIntegral) {
         {1e-6, 1},
         {1e77, 1e80},   // omega^4 beyond the double range
         {1e160, 1e170}, // omega^2 too
+        {1e300, 1e301}, // velocity's mean square subnormal, too few digits: 0
         {1e307, max},   // the sum of the edges too
         {1e-5, max},    // every sub-band there can be
     };
@@ -144,6 +146,48 @@ TEST_F(BandIntegrationTest, SubBandSumMatchesTheExactIntegral) {
         expectNear(rms.acceleration, exact.acceleration, tolerance, "acceleration");
         expectNear(rms.velocity, exact.velocity, tolerance, "velocity");
         expectNear(rms.displacement, exact.displacement, tolerance, "displacement");
+    }
+}
+
+// The accuracy that the documentation states, over a grid of bands from 1e-5 Hz to 1e4 Hz.
+// Bands of a decade or more come within a few hundredths of a percent of the exact rms. Narrow
+// ones are worst where a single sub-band spans a breakpoint, the density's slope jumping under
+// it: near 64 mHz, where the slope turns from 36.16 to -104.33 dB per decade at 15.6 s.
+TEST_F(BandIntegrationTest, StatedAccuracyOverAGridOfBands) {
+    struct Class {
+        const char* name;
+        double widths[3];    // f2 / f1
+        int startsPerDecade; // fine enough to put a narrow band across every breakpoint
+        double bound;        // worst relative difference of an rms figure
+    };
+    const Class classes[] = {
+        {"a decade or more", {10, 1e3, 1e6}, 64, 5e-4},
+        {"narrower", {1.0156, 1.0234, 1.1}, 2000, 0.014}, // one, two and twelve sub-bands
+    };
+    for (const Class& bandClass : classes) {
+        double worst = 0;
+        double worstF1 = 0;
+        double worstF2 = 0;
+        for (int start = 0; start <= 9 * bandClass.startsPerDecade; ++start) {
+            const double f1 = 1e-5 * std::pow(10.0, start / double(bandClass.startsPerDecade));
+            for (const double width : bandClass.widths) {
+                const double f2 = f1 * width;
+                const BandResult rms = integrateBand(f1, f2);
+                const BandResult exact = exactMeanSquares(f1, f2);
+                for (const double ratio : {rms.acceleration / std::sqrt(exact.acceleration),
+                                           rms.velocity / std::sqrt(exact.velocity),
+                                           rms.displacement / std::sqrt(exact.displacement)}) {
+                    if (!(std::abs(ratio - 1) <= worst)) {
+                        worst = std::abs(ratio - 1);
+                        worstF1 = f1;
+                        worstF2 = f2;
+                    }
+                }
+            }
+        }
+        std::cout << bandClass.name << ": worst relative difference " << worst << ", " << worstF1
+                  << " to " << worstF2 << " Hz\n";
+        EXPECT_LT(worst, bandClass.bound) << bandClass.name;
     }
 }
 
