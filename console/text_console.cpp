@@ -2,12 +2,10 @@
 
 #include <charconv>
 #include <cstdint>
-#include <iostream>
 #include <istream>
 #include <limits>
 #include <ostream>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -113,10 +111,25 @@ NumberPrefix readNumberPrefix(std::string_view text) {
 
 } // namespace
 
-TextConsole terminalConsole() {
-    // Only iostreams are used, so they need not keep in step with C stdio.
-    std::ios::sync_with_stdio(false);
-    return {std::cin, std::cout, isatty(STDIN_FILENO) == 0};
+bool readLine(std::istream& input, std::string& line) {
+    if (!std::getline(input, line)) {
+        line.clear();
+        return false;
+    }
+    // getline stops at "\n"; a line that ended there may still carry the "\r" of "\r\n".
+    const bool endedAtNewline = !input.eof();
+    if (endedAtNewline && !line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return true;
+}
+
+ShortestText shortestText(double value) {
+    ShortestText text;
+    const std::to_chars_result written =
+        std::to_chars(text.digits, text.digits + sizeof text.digits, value);
+    text.length = static_cast<std::size_t>(written.ptr - text.digits);
+    return text;
 }
 
 void setFont(TextConsole& console, std::string_view name, int size) {
@@ -129,13 +142,13 @@ void writeText(TextConsole& console, std::string_view text) {
     console.output << text;
 }
 
+void writeLine(TextConsole& console, std::string_view text) {
+    writeText(console, text);
+    endLine(console);
+}
+
 void writeNumber(TextConsole& console, double value) {
-    // Longest shortest-form double: sign, 17 digits, point, "e-308"; the blanks are outside.
-    char digits[32];
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    console.output << ' '
-                   << std::string_view(digits, static_cast<std::size_t>(written.ptr - digits))
-                   << ' ';
+    console.output << ' ' << shortestText(value).view() << ' ';
 }
 
 void writeFixedNumber(TextConsole& console, double value, int decimals) {
@@ -159,15 +172,10 @@ void endLine(TextConsole& console) {
 std::optional<std::string> readAnswer(TextConsole& console, std::string_view prompt) {
     console.output << prompt << std::flush;
     std::string answer;
-    if (!std::getline(console.input, answer)) {
+    if (!console.output || !readLine(console.input, answer)) {
         endLine(console);
         console.output.flush();
         return std::nullopt;
-    }
-    // getline stops at "\n"; a line that ended there may still carry the "\r" of "\r\n".
-    const bool endedAtNewline = !console.input.eof();
-    if (endedAtNewline && !answer.empty() && answer.back() == '\r') {
-        answer.pop_back();
     }
     if (console.echoesAnswers) {
         console.output << answer;

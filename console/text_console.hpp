@@ -16,14 +16,27 @@ struct TextConsole {
     bool echoesAnswers;
 };
 
-// Standard input and output, echoing answers when standard input is not a terminal.
-TextConsole terminalConsole();
+// Reads one line of `input` into `line`, without its "\n" or "\r\n"; a last line without a line
+// end is a line too. False, with `line` empty, at the end of the input.
+bool readLine(std::istream& input, std::string& line);
+
+// The shortest decimal text that reads back as the same double, independent of the locale:
+// 0.1 as "0.1", 1e-5 as "1e-05", infinity as "inf".
+struct ShortestText {
+    char digits[32]; // sign, 17 digits, point and "e-308" at most
+    std::size_t length;
+    std::string_view view() const { return {digits, length}; }
+};
+ShortestText shortestText(double value);
 
 // A terminal's font is the user's own: accepted and left as it is.
 void setFont(TextConsole& console, std::string_view name, int size);
 
 // Writes `text` on the current line.
 void writeText(TextConsole& console, std::string_view text);
+
+// Writes `text` and ends the line.
+void writeLine(TextConsole& console, std::string_view text);
 
 // Writes one blank, the shortest decimal text that reads back as the same double, and one
 // blank: 0.1 as " 0.1 ", 1e-5 as " 1e-05 ", -8 as " -8 ", infinity as " inf ".
@@ -37,9 +50,9 @@ void writeFixedNumber(TextConsole& console, double value, int decimals);
 // Ends the current line; on a line that holds nothing yet, writes an empty line.
 void endLine(TextConsole& console);
 
-// Writes `prompt` on the current line, flushes it, and reads one line. The answer is the line
-// without its "\n" or "\r\n"; a last line without a line end is an answer too. At the end of
-// the input, ends the prompt's line and returns no answer.
+// Writes `prompt` on the current line, flushes it, and reads one line as readLine does. At the
+// end of the input, ends the prompt's line and returns no answer; so too when the output can no
+// longer be written, since nobody would see the answer.
 std::optional<std::string> readAnswer(TextConsole& console, std::string_view prompt);
 
 // The number at the start of `text`: blanks and tabs, an optional sign, digits with an optional

@@ -1,16 +1,25 @@
 #include "dialogue/command_line.hpp"
 
+#include "console/text_console.hpp"
+#include "dialogue/batch.hpp"
+#include "dialogue/console_dialogue.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <ostream>
-#include <string>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view USAGE =
-    "Usage: nlnm-rms [--help | --version]\n"
+    "Usage: nlnm-rms                  the dialogue: bands typed, or piped in\n"
+    "       nlnm-rms F1 F2            one band, answered in three lines\n"
+    "       nlnm-rms --csv [F1 F2]    a CSV table: of that band, or of each line of input\n"
+    "       nlnm-rms --help | -h | --version\n"
     "\n"
     "Rms ground acceleration, velocity and displacement of Peterson's New Low Noise Model\n"
-    "(NLNM) over the frequency bands that you type: the quietest ground motion there is.\n"
+    "(NLNM) over frequency bands from F1 to F2 Hz: the quietest ground motion there is.\n"
     "\n"
     "At the prompt \"bandwidth from .. to .. Hz: \" type the band's edges f1 and f2 in Hz,\n"
     "parted by one blank or any one character that cannot continue a number (1 10, 1,10,\n"
@@ -22,10 +31,20 @@ constexpr std::string_view USAGE =
     "narrower than 0.8 % is summed as one sub-band. Bands of a decade or more are within 0.05 %\n"
     "of the model's exact rms, narrower ones within 1.4 %.\n"
     "\n"
-    "Bands can be piped in from a file, one band per line:  nlnm-rms < bands.txt\n"
+    "With --csv each input line holds f1 and f2, parted by blanks or tabs or by one comma or\n"
+    "semicolon, and may end in a # comment; empty and comment lines are skipped. The table has\n"
+    "the header line\n"
+    "  model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note\n"
+    "and one row per band, every figure in full. A line that holds no band, or a band that is\n"
+    "refused, gives no row but a line \"nlnm-rms: line N: ...\" on standard error.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the name and version and exit\n";
+    "  -h, --help   show this text and exit\n"
+    "  --version    show the name and version and exit\n"
+    "  --csv        write a CSV table instead of the dialogue's lines\n"
+    "  --           end of the options: what follows are band edges, even -1\n"
+    "\n"
+    "Exit status: 0 every band answered, or the dialogue ended; 1 a band refused (outside the\n"
+    "dialogue) or the output could not be written; 2 the command line is wrong.\n";
 
 // The argument as it can stand in one line of a message: control characters shown as '?'.
 std::string printable(std::string_view argument) {
@@ -38,29 +57,97 @@ std::string printable(std::string_view argument) {
     return shown;
 }
 
+bool isWholeNumber(std::string_view argument) {
+    return !argument.empty() && numberPrefixLength(argument) == argument.size();
+}
+
+CommandLine usageError(std::string message) {
+    return {Mode::DIALOGUE, false, {}, "nlnm-rms: " + message + "; see nlnm-rms --help"};
+}
+
 } // namespace
 
-std::optional<int> answerCommandLine(int argc, const char* const argv[], std::ostream& output,
-                                     std::ostream& errors) {
-    std::optional<std::string_view> request;
+CommandLine parseCommandLine(int argc, const char* const argv[]) {
+    std::optional<Mode> request; // --help or --version, the first one given
+    bool csv = false;
+    bool optionsEnded = false;
+    int numberCount = 0;
+    double edges[2] = {0, 0};
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument != "--help" && argument != "--version") {
-            errors << "nlnm-rms: unknown argument \"" << printable(argument)
-                   << "\": the dialogue takes no arguments; see nlnm-rms --help\n";
-            return 2;
+        if (!optionsEnded) {
+            if (argument == "--") {
+                optionsEnded = true;
+                continue;
+            }
+            if (argument == "--help" || argument == "-h" || argument == "--version") {
+                if (!request) {
+                    request = argument == "--version" ? Mode::VERSION : Mode::HELP;
+                }
+                continue;
+            }
+            if (argument == "--csv") {
+                csv = true;
+                continue;
+            }
         }
-        if (!request) {
-            request = argument;
+        if (!isWholeNumber(argument)) {
+            return usageError("\"" + printable(argument) + "\" is neither an option nor a number");
         }
+        if (numberCount < 2) {
+            edges[numberCount] = numberPrefixValue(argument);
+        }
+        ++numberCount;
     }
-    if (!request) {
-        return std::nullopt;
+    if (request) {
+        return {*request, false, {}, ""};
     }
-    if (*request == "--help") {
-        output << USAGE;
-    } else {
-        output << "nlnm-rms " NLNM_RMS_VERSION "\n";
+    if (numberCount != 0 && numberCount != 2) {
+        return usageError("a band is two numbers, f1 and f2, not " + std::to_string(numberCount));
     }
-    return 0;
+    const bool bandGiven = numberCount == 2;
+    const Mode mode = csv ? Mode::CSV : bandGiven ? Mode::ONE_BAND : Mode::DIALOGUE;
+    return {mode, bandGiven, {edges[0], edges[1]}, ""};
+}
+
+int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (!commandLine.usageError.empty()) {
+        streams.errors << commandLine.usageError << '\n';
+        return STATUS_USAGE_ERROR;
+    }
+    // Only a failed write sets errno from here on, so that it can say why.
+    errno = 0;
+    int status = STATUS_ANSWERED;
+    switch (commandLine.mode) {
+    case Mode::HELP:
+        streams.output << USAGE;
+        break;
+    case Mode::VERSION:
+        streams.output << "nlnm-rms " NLNM_RMS_VERSION "\n";
+        break;
+    case Mode::ONE_BAND:
+        status = answerOneBand(commandLine.band, streams.output, streams.errors);
+        break;
+    case Mode::CSV:
+        status = commandLine.bandGiven
+                     ? writeCsvBand(commandLine.band, streams.output, streams.errors)
+                     : writeCsvTable(streams.input, streams.output, streams.errors,
+                                     streams.outputIsTerminal);
+        break;
+    case Mode::DIALOGUE: {
+        // A terminal echoes what is typed; for piped answers the console writes them back.
+        TextConsole console{streams.input, streams.output, !streams.inputIsTerminal};
+        runDialogue(console);
+        break;
+    }
+    }
+    streams.output.flush();
+    if (!streams.output) {
+        const int error = errno;
+        streams.errors << "nlnm-rms: write error: "
+                       << (error != 0 ? std::strerror(error) : "the output failed") << '\n';
+        return STATUS_REFUSED;
+    }
+    return status;
 }

@@ -1,12 +1,44 @@
-// The program's command line. The dialogue takes no arguments; like any Unix tool the program
-// still answers --help and --version, and refuses anything else before a prompt is shown.
+// The program's command line: which way in (the dialogue, one band, a CSV table), chosen once
+// from the arguments, in GNU style, and run on the streams given.
 #pragma once
 
-#include <iosfwd>
-#include <optional>
+#include "dialogue/band_entry.hpp"
 
-// For arguments argv[1] to argv[argc - 1]: none gives no status, and the dialogue runs. Otherwise
-// writes the usage (--help) or the name and version (--version) to `output` and gives 0, or
-// writes one line naming --help to `errors` and gives 2 for an argument that is neither.
-std::optional<int> answerCommandLine(int argc, const char* const argv[], std::ostream& output,
-                                     std::ostream& errors);
+#include <iosfwd>
+#include <string>
+
+enum class Mode {
+    DIALOGUE, // no band, no mode: the conversation
+    ONE_BAND, // nlnm-rms F1 F2
+    CSV,      // nlnm-rms --csv [F1 F2]
+    HELP,
+    VERSION,
+};
+
+struct CommandLine {
+    Mode mode;
+    bool bandGiven;     // F1 F2 were given (ONE_BAND, or CSV for that band alone)
+    FrequencyBand band; // read as the dialogue reads a number
+    // The one line that tells what is wrong, naming --help; empty for a sound command line.
+    std::string usageError;
+};
+
+// Options may come anywhere before "--", which ends them: --help (or -h), --version and --csv.
+// Any other argument must be a number as the dialogue reads it, all of it (so -1 and " 1" are,
+// "1x" and "-" are not), and there must be none or two. --help and --version win over band
+// numbers, the first of them over the other, but not over an argument that is wrong.
+CommandLine parseCommandLine(int argc, const char* const argv[]);
+
+// Where the program reads and writes, and whether a person is at either end.
+struct ProgramStreams {
+    std::istream& input;
+    std::ostream& output;
+    std::ostream& errors;
+    bool inputIsTerminal;
+    bool outputIsTerminal;
+};
+
+// Runs the program for its arguments argv[1] to argv[argc - 1] and gives its exit status: 0
+// when every band was answered (or the dialogue ended), 1 when a band was refused outside the
+// dialogue or the output could not be written, 2 for a usage error.
+int runProgram(int argc, const char* const argv[], ProgramStreams streams);

@@ -4,11 +4,5 @@
 
 #include "console/text_console.hpp"
 
-// Band edges in Hz. A band that the dialogue accepts has f1 < f2.
-struct FrequencyBand {
-    double f1;
-    double f2;
-};
-
 // Runs a whole session on `console`; returns when the user ends it.
 void runDialogue(TextConsole& console);

@@ -1,74 +1,196 @@
+#include "dialogue/batch.hpp"
 #include "dialogue/command_line.hpp"
+#include "noise/band_integration.hpp"
+#include "noise/model_table.hpp"
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <charconv>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Answer {
-    std::optional<int> status;
+struct ProgramRun {
+    int status;
     std::string output;
     std::string errors;
 };
 
-Answer answerFor(std::vector<const char*> arguments) {
+ProgramRun runWith(std::vector<const char*> arguments, const std::string& input = "") {
     arguments.insert(arguments.begin(), "nlnm-rms");
-    std::ostringstream output;
-    std::ostringstream errors;
-    const std::optional<int> status =
-        answerCommandLine(static_cast<int>(arguments.size()), arguments.data(), output, errors);
-    return {status, output.str(), errors.str()};
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runProgram(static_cast<int>(arguments.size()), arguments.data(),
+                                  {in, out, err, false, false});
+    return {status, out.str(), err.str()};
 }
 
-TEST(CommandLineTest, NoArgumentsRunTheDialogue) {
-    const Answer answer = answerFor({});
-    EXPECT_FALSE(answer.status);
-    EXPECT_EQ(answer.output + answer.errors, "");
-}
+const std::string BAND_1_TO_10 = "NLNM acceleration between 1 and 10 Hz is 1.31 e -8 m/s^2\n"
+                                 "NLNM     velocity between 1 and 10 Hz is 6.35 e -10 m/s\n"
+                                 "NLNM displacement between 1 and 10 Hz is 5.94 e -11 m\n";
+const std::string BELOW = "NLNM undefined below 1e-5 Hz, that part ignored\n";
+const std::string DIALOGUE_START = "Minimum ground noise (rms) between frequencies f1 and f2\n";
+const std::string USAGE_START = "Usage: nlnm-rms";
+const std::string HEADER(CSV_HEADER);
 
-TEST(CommandLineTest, HelpAndVersionGoToStandardOutput) {
-    const Answer help = answerFor({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("Usage: nlnm-rms", 0), 0u) << help.output;
-    EXPECT_NE(help.output.find("nlnm-rms < bands.txt"), std::string::npos);
-    EXPECT_EQ(help.errors, "");
-
-    const Answer version = answerFor({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output, "nlnm-rms " NLNM_RMS_VERSION "\n");
-    EXPECT_EQ(version.errors, "");
-
-    EXPECT_EQ(answerFor({"--version", "--help"}).output, version.output); // the first one wins
-}
-
-// Anything else, even beside --help, is refused with one line that points to --help, and
-// nothing goes to standard output.
-TEST(CommandLineTest, AnyOtherArgumentIsRefused) {
-    const std::vector<std::vector<const char*>> refused = {
-        {"-h"}, {"1"}, {"1", "10"}, {""}, {"--help", "--frequency"}, {"--HELP"}, {"two\nlines"}};
-    // Control characters are shown as '?', so that the message stays one line and sends nothing
-    // to the terminal.
-    for (const char* shown : {"a\rb",
-                              "a\x1b"
-                              "b",
-                              "a\nb",
-                              "a\x7f"
-                              "b"}) {
+// Each command line with what it must write, in full or (ending in "...") its start, and its
+// status. A usage error is one line on standard error that names --help, and nothing else.
+TEST(CommandLineTest, ModesOutputsAndStatuses) {
+    struct Case {
+        std::vector<const char*> arguments;
+        std::string input;
+        std::string output;
+        std::string errors;
+        int status;
+    };
+    const std::string usage = "...";
+    const Case cases[] = {
+        {{}, "", DIALOGUE_START + usage, "", 0},
+        {{}, "10 1\n", DIALOGUE_START + usage, "", 0}, // a refusal is part of the dialogue
+        {{"--help"}, "", USAGE_START + usage, "", 0},
+        {{"-h"}, "", USAGE_START + usage, "", 0},
+        {{"--version"}, "", "nlnm-rms " NLNM_RMS_VERSION "\n", "", 0},
+        {{"--version", "--help"}, "", "nlnm-rms " NLNM_RMS_VERSION "\n", "", 0}, // first wins
+        {{"1", "10"}, "", BAND_1_TO_10, "", 0},
+        {{"-1", "10"},
+         "",
+         BELOW + "NLNM acceleration between -1 and 10 Hz is 3.82 e -8 m/s^2\n" + usage,
+         "",
+         0},
+        {{"--", "-1", "10"}, "", BELOW + usage, "", 0},
+        {{" 1", "1e1"}, "", BAND_1_TO_10, "", 0},
+        {{"10", "1"}, "", "", "nlnm-rms: f2 must be higher than f1\n", 1},
+        {{"1", "1e400"}, "", "", "nlnm-rms: f2 is too large\n", 1},
+        {{"1e400", "1e401"}, "", "", "nlnm-rms: f2 is too large\n", 1},
+        {{"1", "10", "--help"}, "", USAGE_START + usage, "", 0}, // help wins over a band
+        {{"1", "2", "3", "--version"}, "", "nlnm-rms " NLNM_RMS_VERSION "\n", "", 0},
+        {{"--csv", "1", "10"}, "", HEADER + "NLNM,1,10," + usage, "", 0},
+        {{"1", "--csv", "10"}, "", HEADER + "NLNM,1,10," + usage, "", 0}, // options anywhere
+        {{"--csv"}, "1 10\n", HEADER + "NLNM,1,10," + usage, "", 0},
+        {{"--csv"}, "", HEADER, "", 0},
+        {{"--csv", "10", "1"}, "", HEADER, "nlnm-rms: f2 must be higher than f1\n", 1},
+        {{"--csv"},
+         "1 10\nx\n",
+         HEADER + "NLNM,1,10," + usage,
+         "nlnm-rms: line 2: not two numbers\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* argument : c.arguments) {
+            shown += std::string(argument) + " ";
+        }
         SCOPED_TRACE(shown);
-        EXPECT_NE(answerFor({shown}).errors.find("\"a?b\""), std::string::npos);
+        const ProgramRun run = runWith(c.arguments, c.input);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.errors, c.errors);
+        const std::size_t dots = c.output.rfind(usage);
+        if (dots != std::string::npos && dots + usage.size() == c.output.size()) {
+            EXPECT_EQ(run.output.substr(0, dots), c.output.substr(0, dots));
+        } else {
+            EXPECT_EQ(run.output, c.output);
+        }
     }
-    for (const auto& arguments : refused) {
-        SCOPED_TRACE(arguments.back());
-        const Answer answer = answerFor(arguments);
-        EXPECT_EQ(answer.status, 2);
-        EXPECT_EQ(answer.output, "");
-        EXPECT_NE(answer.errors.find("see nlnm-rms --help"), std::string::npos) << answer.errors;
-        EXPECT_EQ(answer.errors.find('\n'), answer.errors.size() - 1) << answer.errors;
+}
+
+TEST(CommandLineTest, UsageErrors) {
+    struct Case {
+        std::vector<const char*> arguments;
+        std::string named; // the part of the message that names what is wrong
+    };
+    const Case cases[] = {
+        {{"1x", "10"}, "\"1x\" is neither an option nor a number"},
+        {{"abc"}, "\"abc\""},
+        {{"-e5"}, "\"-e5\""},
+        {{"-"}, "\"-\""},
+        {{"1 "}, "\"1 \""}, // a blank after the number is not part of it
+        {{""}, "\"\""},
+        {{"--frequency"}, "\"--frequency\""},
+        {{"--HELP"}, "\"--HELP\""},
+        {{"--help", "--frequency"}, "\"--frequency\""}, // not even --help wins over it
+        {{"--frequency", "--help"}, "\"--frequency\""},
+        {{"--", "--help"}, "\"--help\""}, // after -- nothing is an option
+        {{"--", "--"}, "\"--\""},
+        {{"1"}, "not 1"},
+        {{"1", "2", "3"}, "not 3"},
+        {{"--csv", "1"}, "not 1"},
+        // Control characters are shown as '?', so that the message stays one line and sends
+        // nothing to the terminal.
+        {{"a\rb"}, "\"a?b\""},
+        {{"a\x1b"
+          "b"},
+         "\"a?b\""},
+        {{"a\nb"}, "\"a?b\""},
+        {{"a\x7f"
+          "b"},
+         "\"a?b\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        const ProgramRun run = runWith(c.arguments, "1 10\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors.rfind("nlnm-rms: ", 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find(c.named), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("see nlnm-rms --help"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
     }
+}
+
+// A stream buffer that takes nothing: every write fails, as on a full disk.
+struct RefusingBuffer : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+};
+
+// In every mode a failed write is an error, with a message and status 1, never success.
+TEST(CommandLineTest, AFailedWriteIsAnError) {
+    const std::vector<std::vector<const char*>> commandLines = {
+        {}, {"--help"}, {"--version"}, {"1", "10"}, {"--csv"}, {"--csv", "1", "10"}};
+    for (const auto& commandLine : commandLines) {
+        std::vector<const char*> arguments = commandLine;
+        arguments.insert(arguments.begin(), "nlnm-rms");
+        SCOPED_TRACE(arguments.size() > 1 ? arguments[1] : "dialogue");
+        RefusingBuffer refusing;
+        std::ostream out(&refusing);
+        std::istringstream in("1 10\n");
+        std::ostringstream err;
+        EXPECT_EQ(runProgram(static_cast<int>(arguments.size()), arguments.data(),
+                             {in, out, err, false, false}),
+                  1);
+        EXPECT_EQ(err.str().rfind("nlnm-rms: write error: ", 0), 0u) << err.str();
+    }
+}
+
+double readBack(const std::string& text) {
+    double value = 0;
+    const std::from_chars_result read =
+        std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_EQ(read.ptr, text.data() + text.size()) << text;
+    return value;
+}
+
+// One computation behind every way in: the row's figures are the very doubles of the sum.
+TEST(CommandLineTest, CsvRowsHoldTheFiguresInFull) {
+    loadModelTable();
+    const ProgramRun run = runWith({"--csv", "0.1", "10.5"});
+    const BandResult result = integrateBand(0.1, 10.5);
+    std::istringstream row(run.output.substr(HEADER.size()));
+    std::vector<std::string> fields;
+    for (std::string field; std::getline(row, field, ',');) {
+        fields.push_back(field);
+    }
+    ASSERT_EQ(fields.size(), 7u) << run.output;
+    EXPECT_EQ(fields[0], "NLNM");
+    EXPECT_EQ(readBack(fields[1]), 0.1);
+    EXPECT_EQ(readBack(fields[2]), 10.5);
+    EXPECT_EQ(readBack(fields[3]), result.acceleration);
+    EXPECT_EQ(readBack(fields[4]), result.velocity);
+    EXPECT_EQ(readBack(fields[5]), result.displacement);
+    EXPECT_EQ(fields[6], "old LNM above 10 Hz\n");
 }
 
 } // namespace

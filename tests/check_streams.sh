@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# What the built program does when its output goes away, in every mode: a full disk is an error
+# with a message and status 1; a closed pipe ends it by SIGPIPE, without a message, as it ends
+# any filter.
+set -u
+program=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+for arguments in "" "--help" "--version" "1 10" "--csv" "--csv 1 10"; do
+    # shellcheck disable=SC2086 # the arguments are words
+    printf '1 10\n' | "$program" $arguments > /dev/full 2> "$scratch/errors"
+    status=$?
+    message=$(cat "$scratch/errors")
+    [[ $status -eq 1 ]] || fail "'$arguments' > /dev/full: status $status, not 1"
+    [[ $message == "nlnm-rms: write error: No space left on device" ]] ||
+        fail "'$arguments' > /dev/full: standard error says '$message'"
+done
+
+# Far more than a pipe holds, so that the program is still writing when head has gone.
+for ((i = 0; i < 20000; ++i)); do echo "1 10"; done > "$scratch/bands"
+for arguments in "" "--csv"; do
+    # shellcheck disable=SC2086
+    "$program" $arguments < "$scratch/bands" 2> "$scratch/errors" | head -1 > /dev/null
+    status=${PIPESTATUS[0]}
+    [[ $status -eq 141 ]] || fail "'$arguments' | head -1: status $status, not 141 (SIGPIPE)"
+    [[ ! -s $scratch/errors ]] || fail "'$arguments' | head -1: wrote '$(cat "$scratch/errors")'"
+done
+
+if ((failures > 0)); then
+    exit 1
+fi
+echo "output streams: all checks passed"
