@@ -6,6 +6,7 @@
 // follows the end. A broken invariant aborts, which libFuzzer reports with the input.
 #include "console/text_console.hpp"
 #include "dialogue/console_dialogue.hpp"
+#include "fuzz_checks.hpp"
 
 #include <charconv>
 #include <cstddef>
@@ -40,46 +41,6 @@ constexpr std::string_view UNITS[] = {" m/s^2", " m/s", " m"};
 // 3e-21 / f1^3 (m/s)^2 and m^2.
 constexpr double ZERO_ALLOWED_ABOVE[] = {std::numeric_limits<double>::infinity(), 1e280, 1e90};
 
-void require(bool holds, const char* invariant) {
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", invariant);
-        std::abort();
-    }
-}
-
-bool startsWith(std::string_view text, std::string_view start) {
-    return text.substr(0, start.size()) == start;
-}
-
-bool endsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos;
-         start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start));
-    }
-    return lines;
-}
-
-// The answers that the input holds: its lines, a "\r" before a "\n" not included.
-std::vector<std::string_view> answerLines(std::string_view input) {
-    std::vector<std::string_view> answers = splitLines(input);
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-        const bool endedByNewline = i + 1 < answers.size() || endsWith(input, "\n");
-        if (endedByNewline && endsWith(answers[i], "\r")) {
-            answers[i].remove_suffix(1);
-        }
-    }
-    return answers;
-}
-
 void checkNumberReading(std::string_view text) {
     const std::size_t length = numberPrefixLength(text);
     const double value = numberPrefixValue(text);
@@ -93,13 +54,6 @@ void checkNumberReading(std::string_view text) {
     const std::string_view number = text.substr(0, length);
     require(numberPrefixLength(number) == length, "the counted characters are the number");
     require(numberPrefixValue(number) == value, "the value comes from the counted characters");
-}
-
-double readBack(std::string_view text) {
-    double value = 0;
-    const std::from_chars_result read = std::from_chars(text.begin(), text.end(), value);
-    require(read.ec == std::errc() && read.ptr == text.end(), "an edge is written as a number");
-    return value;
 }
 
 // Checks one accepted band's report from `line` on and returns the line after it.

@@ -22,7 +22,10 @@ for arguments in "" "--help" "--version" "1 10" "--csv" "--csv 1 10"; do
         fail "'$arguments' > /dev/full: standard error says '$message'"
 done
 
-# Far more than a pipe holds, so that the program is still writing when head has gone.
+# Far more than a pipe holds, so that the program is still writing when head has gone. SIGPIPE
+# is ignored here, as some parents leave it, and a program started so inherits that: it must
+# put the default back itself.
+trap '' PIPE
 for ((i = 0; i < 20000; ++i)); do echo "1 10"; done > "$scratch/bands"
 for arguments in "" "--csv"; do
     # shellcheck disable=SC2086

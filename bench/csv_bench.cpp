@@ -1,0 +1,72 @@
+// What a CSV table costs per band, in process: 10 000 one-decade bands read, answered and
+// written, against the sum alone over the same bands. The difference is the reading and the
+// writing of the table.
+#include "dialogue/batch.hpp"
+#include "noise/band_integration.hpp"
+#include "noise/model_table.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int BAND_COUNT = 10000;
+
+// One-decade bands whose lower edges spread evenly in log frequency from 1e-5 Hz to 1e3 Hz.
+std::vector<double> lowerEdges() {
+    std::vector<double> edges;
+    for (int i = 0; i < BAND_COUNT; ++i) {
+        edges.push_back(1e-5 * std::pow(10.0, 8.0 * i / BAND_COUNT));
+    }
+    return edges;
+}
+
+std::string bandsFile() {
+    std::ostringstream file;
+    file.precision(17);
+    for (const double f1 : lowerEdges()) {
+        file << f1 << ' ' << f1 * 10 << '\n';
+    }
+    return file.str();
+}
+
+void setBandCounters(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * BAND_COUNT);
+    state.counters["bands/s"] = benchmark::Counter(static_cast<double>(BAND_COUNT),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void csvTable(benchmark::State& state) {
+    const std::string input = bandsFile();
+    for (auto _ : state) {
+        std::istringstream in(input);
+        std::ostringstream out;
+        std::ostringstream errors;
+        benchmark::DoNotOptimize(writeCsvTable(in, out, errors, false));
+        benchmark::DoNotOptimize(out.str().size());
+    }
+    setBandCounters(state);
+}
+BENCHMARK(csvTable)->Unit(benchmark::kMillisecond);
+
+void sumsAlone(benchmark::State& state) {
+    loadModelTable();
+    const std::vector<double> edges = lowerEdges();
+    for (auto _ : state) {
+        for (const double f1 : edges) {
+            const BandResult result = integrateBand(f1, f1 * 10);
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    setBandCounters(state);
+}
+BENCHMARK(sumsAlone)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
