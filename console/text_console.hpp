@@ -54,13 +54,3 @@ void endLine(TextConsole& console);
 // end of the input, ends the prompt's line and returns no answer; so too when the output can no
 // longer be written, since nobody would see the answer.
 std::optional<std::string> readAnswer(TextConsole& console, std::string_view prompt);
-
-// The number at the start of `text`: blanks and tabs, an optional sign, digits with an optional
-// point and further digits (or a point and digits), and an optional exponent (e or E, optional
-// sign, at least one digit). The value is the nearest double; beyond the double range it is
-// plus or minus infinity, below it 0. Text that does not start with a number gives 0.
-double numberPrefixValue(std::string_view text);
-
-// How many characters of `text` the number that numberPrefixValue reads takes, the blanks
-// before it included; 0 when the text does not start with a number.
-std::size_t numberPrefixLength(std::string_view text);

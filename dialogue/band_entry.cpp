@@ -1,6 +1,6 @@
 #include "dialogue/band_entry.hpp"
 
-#include "console/text_console.hpp"
+#include "console/number_reader.hpp"
 
 #include <limits>
 

@@ -1,5 +1,6 @@
 #include "dialogue/command_line.hpp"
 
+#include "console/number_reader.hpp"
 #include "console/text_console.hpp"
 #include "dialogue/batch.hpp"
 #include "dialogue/console_dialogue.hpp"

@@ -1,5 +1,6 @@
 #include "dialogue/console_dialogue.hpp"
 
+#include "console/number_reader.hpp"
 #include "dialogue/band_entry.hpp"
 #include "dialogue/band_report.hpp"
 #include "noise/model_table.hpp"

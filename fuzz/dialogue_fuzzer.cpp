@@ -4,6 +4,7 @@
 // warnings that its edges call for, three finite figures in order, 0 only where the band lies
 // outside the model or its mean square outside the double range, one empty line, and nothing
 // follows the end. A broken invariant aborts, which libFuzzer reports with the input.
+#include "console/number_reader.hpp"
 #include "console/text_console.hpp"
 #include "dialogue/console_dialogue.hpp"
 #include "fuzz_checks.hpp"
