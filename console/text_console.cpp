@@ -1,5 +1,7 @@
 #include "console/text_console.hpp"
 
+#include "console/line_editor.hpp"
+
 #include <charconv>
 #include <istream>
 #include <ostream>
@@ -63,16 +65,35 @@ void endLine(TextConsole& console) {
     console.output << '\n';
 }
 
+namespace {
+
+std::optional<std::string> endOfAnswers(TextConsole& console) {
+    endLine(console);
+    console.output.flush();
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::string> readAnswer(TextConsole& console, std::string_view prompt) {
+    if (console.editsLines) {
+        // The editor writes the prompt itself, after all that went before it.
+        console.output.flush();
+        if (!console.output) {
+            return endOfAnswers(console);
+        }
+        std::optional<std::string> answer = readEditedLine(prompt);
+        return answer ? answer : endOfAnswers(console);
+    }
     console.output << prompt << std::flush;
     std::string answer;
     if (!console.output || !readLine(console.input, answer)) {
-        endLine(console);
-        console.output.flush();
-        return std::nullopt;
+        return endOfAnswers(console);
     }
     if (console.echoesAnswers) {
         console.output << answer;
+        endLine(console);
+    } else if (console.input.eof()) {
         endLine(console);
     }
     return answer;

@@ -14,6 +14,9 @@ struct TextConsole {
     // Write each answer back after reading it, as a terminal's own echo would; for input that
     // is not a terminal, so that a piped session reads like a typed one.
     bool echoesAnswers;
+    // Read answers through the line editor: for a person at a terminal, both ways, in a build
+    // that has one.
+    bool editsLines = false;
 };
 
 // Reads one line of `input` into `line`, without its "\n" or "\r\n"; a last line without a line
@@ -50,7 +53,9 @@ void writeFixedNumber(TextConsole& console, double value, int decimals);
 // Ends the current line; on a line that holds nothing yet, writes an empty line.
 void endLine(TextConsole& console);
 
-// Writes `prompt` on the current line, flushes it, and reads one line as readLine does. At the
-// end of the input, ends the prompt's line and returns no answer; so too when the output can no
-// longer be written, since nobody would see the answer.
+// Writes `prompt` on the current line, flushes it, and reads one line as readLine does, or
+// through the line editor. At the end of the input, ends the prompt's line and returns no
+// answer; so too when the output can no longer be written, since nobody would see the answer.
+// An answer that the end of the input cut short at a terminal (Ctrl-D after some characters)
+// has its line ended too, since the terminal's own echo did not end it.
 std::optional<std::string> readAnswer(TextConsole& console, std::string_view prompt);

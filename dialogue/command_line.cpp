@@ -1,5 +1,6 @@
 #include "dialogue/command_line.hpp"
 
+#include "console/line_editor.hpp"
 #include "console/number_reader.hpp"
 #include "console/text_console.hpp"
 #include "dialogue/batch.hpp"
@@ -27,6 +28,11 @@ constexpr std::string_view USAGE =
     "1e-3/1), or f1 alone and f2 at the prompt \" upper frequency? \". An empty answer, or the\n"
     "end of the input, ends the program. An f2 beyond the double range (1e400) is refused.\n"
     "\n"
+    "At a terminal, with line editing built in (see --version), the arrows, Home, End and\n"
+    "libedit's Ctrl keys edit the answer, and Up and Down recall this session's answers; no\n"
+    "history file is written. Tab is a blank, not a completion. Ctrl-D on an empty line ends\n"
+    "the program; Ctrl-C ends it at once.\n"
+    "\n"
     "The NLNM holds from 10 Hz down to 1e-5 Hz. Above 10 Hz the old LNM's -168 dB is used;\n"
     "below 1e-5 Hz nothing is counted. Each case is said in a line before the results. A band\n"
     "narrower than 0.8 % is summed as one sub-band. Bands of a decade or more are within 0.05 %\n"
@@ -40,7 +46,7 @@ constexpr std::string_view USAGE =
     "refused, gives no row but a line \"nlnm-rms: line N: ...\" on standard error.\n"
     "\n"
     "  -h, --help   show this text and exit\n"
-    "  --version    show the name and version and exit\n"
+    "  --version    show the name, the version and the line editor, and exit\n"
     "  --csv        write a CSV table instead of the dialogue's lines\n"
     "  --           end of the options: what follows are band edges, even -1\n"
     "\n"
@@ -125,7 +131,8 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         streams.output << USAGE;
         break;
     case Mode::VERSION:
-        streams.output << "nlnm-rms " NLNM_RMS_VERSION "\n";
+        streams.output << "nlnm-rms " NLNM_RMS_VERSION " (line editing: " << lineEditorName()
+                       << ")\n";
         break;
     case Mode::ONE_BAND:
         status = answerOneBand(commandLine.band, streams.output, streams.errors);
@@ -137,8 +144,11 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
                                      streams.outputIsTerminal);
         break;
     case Mode::DIALOGUE: {
-        // A terminal echoes what is typed; for piped answers the console writes them back.
-        TextConsole console{streams.input, streams.output, !streams.inputIsTerminal};
+        // A terminal echoes what is typed; for piped answers the console writes them back. A
+        // person at a terminal, both ways, edits the answers and calls back earlier ones.
+        TextConsole console{streams.input, streams.output, !streams.inputIsTerminal,
+                            lineEditingBuilt() && streams.inputIsTerminal &&
+                                streams.outputIsTerminal};
         runDialogue(console);
         break;
     }

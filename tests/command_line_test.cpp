@@ -1,3 +1,4 @@
+#include "console/line_editor.hpp"
 #include "dialogue/batch.hpp"
 #include "dialogue/command_line.hpp"
 #include "noise/band_integration.hpp"
@@ -35,6 +36,8 @@ const std::string BAND_1_TO_10 = "NLNM acceleration between 1 and 10 Hz is 1.31 
 const std::string BELOW = "NLNM undefined below 1e-5 Hz, that part ignored\n";
 const std::string DIALOGUE_START = "Minimum ground noise (rms) between frequencies f1 and f2\n";
 const std::string USAGE_START = "Usage: nlnm-rms";
+const std::string VERSION_LINE =
+    "nlnm-rms " NLNM_RMS_VERSION " (line editing: " + std::string(lineEditorName()) + ")\n";
 const std::string HEADER(CSV_HEADER);
 
 // Each command line with what it must write, in full or (ending in "...") its start, and its
@@ -53,8 +56,8 @@ TEST(CommandLineTest, ModesOutputsAndStatuses) {
         {{}, "10 1\n", DIALOGUE_START + usage, "", 0}, // a refusal is part of the dialogue
         {{"--help"}, "", USAGE_START + usage, "", 0},
         {{"-h"}, "", USAGE_START + usage, "", 0},
-        {{"--version"}, "", "nlnm-rms " NLNM_RMS_VERSION "\n", "", 0},
-        {{"--version", "--help"}, "", "nlnm-rms " NLNM_RMS_VERSION "\n", "", 0}, // first wins
+        {{"--version"}, "", VERSION_LINE, "", 0},
+        {{"--version", "--help"}, "", VERSION_LINE, "", 0}, // first wins
         {{"1", "10"}, "", BAND_1_TO_10, "", 0},
         {{"-1", "10"},
          "",
@@ -67,7 +70,7 @@ TEST(CommandLineTest, ModesOutputsAndStatuses) {
         {{"1", "1e400"}, "", "", "nlnm-rms: f2 is too large\n", 1},
         {{"1e400", "1e401"}, "", "", "nlnm-rms: f2 is too large\n", 1},
         {{"1", "10", "--help"}, "", USAGE_START + usage, "", 0}, // help wins over a band
-        {{"1", "2", "3", "--version"}, "", "nlnm-rms " NLNM_RMS_VERSION "\n", "", 0},
+        {{"1", "2", "3", "--version"}, "", VERSION_LINE, "", 0},
         {{"--csv", "1", "10"}, "", HEADER + "NLNM,1,10," + usage, "", 0},
         {{"1", "--csv", "10"}, "", HEADER + "NLNM,1,10," + usage, "", 0}, // options anywhere
         {{"--csv"}, "1 10\n", HEADER + "NLNM,1,10," + usage, "", 0},

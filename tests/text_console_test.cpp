@@ -127,7 +127,9 @@ TEST(ReadAnswerTest, LinesWithoutTheirLineEnds) {
 // transcript reads the same. At the end of the input the prompt's line is ended either way.
 TEST(ReadAnswerTest, EchoAndEndOfInput) {
     EXPECT_EQ(readAll("1 10\r\n5", true).output, "? 1 10\n? 5\n? \n");
-    EXPECT_EQ(readAll("1 10\r\n5", false).output, "? ? ? \n");
+    // At a terminal its own echo ends each line, but not a line that Ctrl-D cut short.
+    EXPECT_EQ(readAll("1 10\r\n5", false).output, "? ? \n? \n");
+    EXPECT_EQ(readAll("1 10\n5\n", false).output, "? ? ? \n");
 }
 
 } // namespace
