@@ -47,7 +47,7 @@ void csvTable(benchmark::State& state) {
         std::istringstream in(input);
         std::ostringstream out;
         std::ostringstream errors;
-        benchmark::DoNotOptimize(writeCsvTable(in, out, errors, false));
+        benchmark::DoNotOptimize(writeCsvTable(in, ModelChoice::NLNM, out, errors, false));
         benchmark::DoNotOptimize(out.str().size());
     }
     setBandCounters(state);

@@ -1,22 +1,20 @@
 #include "dialogue/band_report.hpp"
 
-#include "noise/model_table.hpp"
-
 #include <cmath>
 #include <string_view>
 
 namespace {
 
 struct ResultLine {
-    std::string_view label; // all 25 characters long, so the values line up
+    std::string_view label; // after the model's name: all 21 characters, so the values line up
     double BandResult::*value;
     std::string_view unit;
 };
 
 constexpr ResultLine RESULT_LINES[] = {
-    {"NLNM acceleration between", &BandResult::acceleration, "m/s^2"},
-    {"NLNM     velocity between", &BandResult::velocity, "m/s"},
-    {"NLNM displacement between", &BandResult::displacement, "m"},
+    {" acceleration between", &BandResult::acceleration, "m/s^2"},
+    {"     velocity between", &BandResult::velocity, "m/s"},
+    {" displacement between", &BandResult::displacement, "m"},
 };
 
 // x as a mantissa from 1 to 10 with two decimals, "e" and a whole exponent: 1.31 e -8, 3.40 e -8.
@@ -36,19 +34,37 @@ void writeMantissaExponent(TextConsole& console, double x) {
 
 } // namespace
 
-BandAnswer answerBand(FrequencyBand band) {
-    const BandNotes notes{band.f2 > NLNM_HIGHEST_FREQUENCY, band.f1 < NLNM_LOWEST_FREQUENCY};
-    return {band, notes, integrateBand(band.f1, band.f2)};
+ChosenModels chosenModels(ModelChoice choice) {
+    switch (choice) {
+    case ModelChoice::NHNM:
+        return {{NoiseModel::NHNM, NoiseModel::NHNM}, 1};
+    case ModelChoice::BOTH:
+        return {{NoiseModel::NLNM, NoiseModel::NHNM}, 2};
+    case ModelChoice::NLNM:
+        break;
+    }
+    return {{NoiseModel::NLNM, NoiseModel::NLNM}, 1};
+}
+
+BandAnswer answerBand(NoiseModel model, FrequencyBand band) {
+    const ModelTable& table = modelTable(model);
+    const BandNotes notes{band.f2 > MODEL_HIGHEST_FREQUENCY, band.f1 < MODEL_LOWEST_FREQUENCY};
+    return {&table, band, notes, integrateBand(table, band.f1, band.f2)};
 }
 
 void writeBandReport(TextConsole& console, const BandAnswer& answer) {
+    const ModelTable& table = *answer.table;
     if (answer.notes.aboveModel) {
-        writeLine(console, "NLNM undefined above 10 Hz, using old LNM");
+        writeText(console, table.name);
+        writeLine(console, coversShortPeriods(table) ? " undefined above 10 Hz, using old LNM"
+                                                     : " undefined above 10 Hz, that part ignored");
     }
     if (answer.notes.belowModel) {
-        writeLine(console, "NLNM undefined below 1e-5 Hz, that part ignored");
+        writeText(console, table.name);
+        writeLine(console, " undefined below 1e-5 Hz, that part ignored");
     }
     for (const ResultLine& line : RESULT_LINES) {
+        writeText(console, table.name);
         writeText(console, line.label);
         writeNumber(console, answer.band.f1);
         writeText(console, "and");
@@ -57,5 +73,11 @@ void writeBandReport(TextConsole& console, const BandAnswer& answer) {
         writeMantissaExponent(console, answer.result.*line.value);
         writeText(console, line.unit);
         endLine(console);
+    }
+}
+
+void reportBand(TextConsole& console, FrequencyBand band, ModelChoice choice) {
+    for (const NoiseModel model : chosenModels(choice)) {
+        writeBandReport(console, answerBand(model, band));
     }
 }

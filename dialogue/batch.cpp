@@ -17,29 +17,41 @@ void writeRefusal(std::ostream& errors, std::string_view refusal) {
 
 // The note column: what the dialogue says in a line of its own, said short; both joined by
 // "; ". Neither holds a comma or a quote, so no field needs quoting.
-std::string_view csvNote(BandNotes notes) {
-    if (notes.aboveModel && notes.belowModel) {
-        return "old LNM above 10 Hz; ignored below 1e-5 Hz";
+void writeCsvNote(std::ostream& output, const BandAnswer& answer) {
+    if (answer.notes.aboveModel) {
+        output << (coversShortPeriods(*answer.table) ? "old LNM above 10 Hz"
+                                                     : "ignored above 10 Hz");
     }
-    if (notes.aboveModel) {
-        return "old LNM above 10 Hz";
+    if (answer.notes.aboveModel && answer.notes.belowModel) {
+        output << "; ";
     }
-    return notes.belowModel ? "ignored below 1e-5 Hz" : "";
+    if (answer.notes.belowModel) {
+        output << "ignored below 1e-5 Hz";
+    }
 }
 
 // Every double in the shortest text that reads back as the same double: the figures in full.
 void writeCsvRow(std::ostream& output, const BandAnswer& answer) {
-    output << "NLNM," << shortestText(answer.band.f1).view() << ','
+    output << answer.table->name << ',' << shortestText(answer.band.f1).view() << ','
            << shortestText(answer.band.f2).view() << ','
            << shortestText(answer.result.acceleration).view() << ','
            << shortestText(answer.result.velocity).view() << ','
-           << shortestText(answer.result.displacement).view() << ',' << csvNote(answer.notes)
-           << '\n';
+           << shortestText(answer.result.displacement).view() << ',';
+    writeCsvNote(output, answer);
+    output << '\n';
+}
+
+// A row for each chosen model, the NLNM first.
+void writeCsvRows(std::ostream& output, FrequencyBand band, ModelChoice choice) {
+    for (const NoiseModel model : chosenModels(choice)) {
+        writeCsvRow(output, answerBand(model, band));
+    }
 }
 
 } // namespace
 
-int answerOneBand(FrequencyBand band, std::ostream& output, std::ostream& errors) {
+int answerOneBand(FrequencyBand band, ModelChoice models, std::ostream& output,
+                  std::ostream& errors) {
     if (const std::optional<std::string_view> refusal = bandRefusal(band)) {
         writeRefusal(errors, *refusal);
         return STATUS_REFUSED;
@@ -48,23 +60,24 @@ int answerOneBand(FrequencyBand band, std::ostream& output, std::ostream& errors
     // Output only: a console whose input is never read.
     std::istream noInput(nullptr);
     TextConsole console{noInput, output, false};
-    writeBandReport(console, answerBand(band));
+    reportBand(console, band, models);
     return STATUS_ANSWERED;
 }
 
-int writeCsvBand(FrequencyBand band, std::ostream& output, std::ostream& errors) {
+int writeCsvBand(FrequencyBand band, ModelChoice models, std::ostream& output,
+                 std::ostream& errors) {
     output << CSV_HEADER;
     if (const std::optional<std::string_view> refusal = bandRefusal(band)) {
         writeRefusal(errors, *refusal);
         return STATUS_REFUSED;
     }
     loadModelTable();
-    writeCsvRow(output, answerBand(band));
+    writeCsvRows(output, band, models);
     return STATUS_ANSWERED;
 }
 
-int writeCsvTable(std::istream& input, std::ostream& output, std::ostream& errors,
-                  bool flushEachRow) {
+int writeCsvTable(std::istream& input, ModelChoice models, std::ostream& output,
+                  std::ostream& errors, bool flushEachRow) {
     loadModelTable();
     output << CSV_HEADER;
     int status = STATUS_ANSWERED;
@@ -86,7 +99,7 @@ int writeCsvTable(std::istream& input, std::ostream& output, std::ostream& error
             status = STATUS_REFUSED;
             continue;
         }
-        writeCsvRow(output, answerBand(band));
+        writeCsvRows(output, band, models);
         if (flushEachRow) {
             output.flush();
         }

@@ -69,7 +69,34 @@ bool isWholeNumber(std::string_view argument) {
 }
 
 CommandLine usageError(std::string message) {
-    return {Mode::DIALOGUE, false, {}, "nlnm-rms: " + message + "; see nlnm-rms --help"};
+    return {Mode::DIALOGUE,
+            false,
+            {},
+            ModelChoice::NLNM,
+            "nlnm-rms: " + message + "; see nlnm-rms --help"};
+}
+
+constexpr std::string_view MODEL_OPTION = "--model";
+constexpr std::string_view MODEL_NAMES = "nlnm, nhnm or both";
+
+// The model a name of --model chooses, in any case; none for any other name.
+std::optional<ModelChoice> modelNamed(std::string_view name) {
+    std::string lowered(name);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (lowered == "nlnm") {
+        return ModelChoice::NLNM;
+    }
+    if (lowered == "nhnm") {
+        return ModelChoice::NHNM;
+    }
+    if (lowered == "both") {
+        return ModelChoice::BOTH;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -77,6 +104,7 @@ CommandLine usageError(std::string message) {
 CommandLine parseCommandLine(int argc, const char* const argv[]) {
     std::optional<Mode> request; // --help or --version, the first one given
     bool csv = false;
+    ModelChoice models = ModelChoice::NLNM;
     bool optionsEnded = false;
     int numberCount = 0;
     double edges[2] = {0, 0};
@@ -97,6 +125,23 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
                 csv = true;
                 continue;
             }
+            // The name follows as the next argument, or after "=" in the same one.
+            const bool nameFollows = argument == MODEL_OPTION;
+            if (nameFollows || argument.substr(0, MODEL_OPTION.size() + 1) == "--model=") {
+                if (nameFollows && i + 1 == argc) {
+                    return usageError("--model needs a name: " + std::string(MODEL_NAMES));
+                }
+                const std::string_view name = nameFollows
+                                                  ? std::string_view(argv[++i])
+                                                  : argument.substr(MODEL_OPTION.size() + 1);
+                const std::optional<ModelChoice> choice = modelNamed(name);
+                if (!choice) {
+                    return usageError("\"" + printable(name) +
+                                      "\" is not a model: " + std::string(MODEL_NAMES));
+                }
+                models = *choice;
+                continue;
+            }
         }
         if (!isWholeNumber(argument)) {
             return usageError("\"" + printable(argument) + "\" is neither an option nor a number");
@@ -107,14 +152,14 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
         ++numberCount;
     }
     if (request) {
-        return {*request, false, {}, ""};
+        return {*request, false, {}, models, ""};
     }
     if (numberCount != 0 && numberCount != 2) {
         return usageError("a band is two numbers, f1 and f2, not " + std::to_string(numberCount));
     }
     const bool bandGiven = numberCount == 2;
     const Mode mode = csv ? Mode::CSV : bandGiven ? Mode::ONE_BAND : Mode::DIALOGUE;
-    return {mode, bandGiven, {edges[0], edges[1]}, ""};
+    return {mode, bandGiven, {edges[0], edges[1]}, models, ""};
 }
 
 int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
@@ -135,13 +180,15 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
                        << ")\n";
         break;
     case Mode::ONE_BAND:
-        status = answerOneBand(commandLine.band, streams.output, streams.errors);
+        status =
+            answerOneBand(commandLine.band, commandLine.models, streams.output, streams.errors);
         break;
     case Mode::CSV:
-        status = commandLine.bandGiven
-                     ? writeCsvBand(commandLine.band, streams.output, streams.errors)
-                     : writeCsvTable(streams.input, streams.output, streams.errors,
-                                     streams.outputIsTerminal);
+        status =
+            commandLine.bandGiven
+                ? writeCsvBand(commandLine.band, commandLine.models, streams.output, streams.errors)
+                : writeCsvTable(streams.input, commandLine.models, streams.output, streams.errors,
+                                streams.outputIsTerminal);
         break;
     case Mode::DIALOGUE: {
         // A terminal echoes what is typed; for piped answers the console writes them back. A
@@ -149,7 +196,7 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         TextConsole console{streams.input, streams.output, !streams.inputIsTerminal,
                             lineEditingBuilt() && streams.inputIsTerminal &&
                                 streams.outputIsTerminal};
-        runDialogue(console);
+        runDialogue(console, commandLine.models);
         break;
     }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialogue/band_entry.hpp"
+#include "dialogue/band_report.hpp"
 
 #include <iosfwd>
 #include <string>
@@ -19,11 +20,13 @@ struct CommandLine {
     Mode mode;
     bool bandGiven;     // F1 F2 were given (ONE_BAND, or CSV for that band alone)
     FrequencyBand band; // read as the dialogue reads a number
+    ModelChoice models; // --model: the NLNM unless another is named
     // The one line that tells what is wrong, naming --help; empty for a sound command line.
     std::string usageError;
 };
 
-// Options may come anywhere before "--", which ends them: --help (or -h), --version and --csv.
+// Options may come anywhere before "--", which ends them: --help (or -h), --version, --csv and
+// --model NAME (or --model=NAME; nlnm, nhnm or both, in any case; the last one counts).
 // Any other argument must be a number as the dialogue reads it, all of it (so -1 and " 1" are,
 // "1x" and "-" are not), and there must be none or two. --help and --version win over band
 // numbers, the first of them over the other, but not over an argument that is wrong.

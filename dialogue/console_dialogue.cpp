@@ -39,16 +39,29 @@ std::optional<FrequencyBand> enterBand(TextConsole& console) {
     }
 }
 
+// The first line of the explanation: what the figures are, for the chosen models.
+std::string_view introduction(ModelChoice models) {
+    switch (models) {
+    case ModelChoice::NHNM:
+        return "High ground noise (rms) between frequencies f1 and f2";
+    case ModelChoice::BOTH:
+        return "Low and high ground noise (rms) between frequencies f1 and f2";
+    case ModelChoice::NLNM:
+        break;
+    }
+    return "Minimum ground noise (rms) between frequencies f1 and f2";
+}
+
 } // namespace
 
-void runDialogue(TextConsole& console) {
+void runDialogue(TextConsole& console, ModelChoice models) {
     setFont(console, "Courier", 14);
     loadModelTable();
-    writeLine(console, "Minimum ground noise (rms) between frequencies f1 and f2");
+    writeLine(console, introduction(models));
     writeLine(console, "Enter f1,f2 separated by blank or any non-numerical character");
     writeLine(console, "To end, enter <cr>");
     while (const std::optional<FrequencyBand> band = enterBand(console)) {
-        writeBandReport(console, answerBand(*band));
+        reportBand(console, *band, models);
         endLine(console);
     }
 }

@@ -1,8 +1,8 @@
-// Arbitrary bytes as the input of the CSV table. Whatever they are, the table must come out as
-// CSV that a program reads: the header, then rows of seven fields with the model's name, the
-// band's edges, three finite figures and one of the notes that its edges call for. And every
-// input line must be accounted for: skipped (empty, blanks, a comment), a row, or a message on
-// standard error that names it, in the order of the lines.
+// Arbitrary bytes as the input of the CSV table of both models. Whatever they are, the table must
+// come out as CSV that a program reads: the header, then for each band an NLNM row and an NHNM
+// row of seven fields with the model's name, the band's edges, three finite figures and the
+// notes that its edges call for. And every input line must be accounted for: skipped (empty,
+// blanks, a comment), its rows, or a message on standard error that names it, in order.
 #include "dialogue/batch.hpp"
 #include "fuzz_checks.hpp"
 
@@ -35,20 +35,24 @@ std::vector<std::string_view> fieldsOf(std::string_view row) {
     return fields;
 }
 
-void checkRow(std::string_view row) {
+// Checks the row of the model named `model`.
+void checkRow(std::string_view row, std::string_view model) {
     const std::vector<std::string_view> fields = fieldsOf(row);
     require(fields.size() == 7, "a row has seven fields");
-    require(fields[0] == "NLNM", "the model's name");
+    require(fields[0] == model, "the model's name, the NLNM's row first");
+    const bool nhnm = model == "NHNM";
     const double f1 = readBack(fields[1]);
     const double f2 = readBack(fields[2]);
     require(f1 < f2 && std::isfinite(f2), "a row's band has f1 < f2 and a finite f2");
     for (std::size_t k = 3; k < 6; ++k) {
         const double figure = readBack(fields[k]);
         require(std::isfinite(figure) && figure >= 0, "a figure is finite and not negative");
+        require(!nhnm || figure > 0 || f2 <= 1e-5 || f1 >= 10,
+                "an NHNM figure is 0 only for a band outside 1e-5 to 10 Hz");
     }
     std::string note;
     if (f2 > 10) {
-        note = "old LNM above 10 Hz";
+        note = nhnm ? "ignored above 10 Hz" : "old LNM above 10 Hz";
     }
     if (f1 < 1e-5) {
         note += note.empty() ? "ignored below 1e-5 Hz" : "; ignored below 1e-5 Hz";
@@ -77,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = writeCsvTable(in, out, err, false);
+    const int status = writeCsvTable(in, ModelChoice::BOTH, out, err, false);
     const std::string table = out.str();
     const std::string errors = err.str();
     require(startsWith(table, CSV_HEADER), "the header comes first");
@@ -87,8 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         splitLines(std::string_view(table).substr(CSV_HEADER.size()));
     const std::vector<std::string_view> messages = splitLines(errors);
     require(status == (messages.empty() ? 0 : 1), "status 1 exactly when a line was refused");
-    for (const std::string_view row : rows) {
-        checkRow(row);
+    // Both models: two rows per band, the NLNM's and the NHNM's, for the same edges.
+    require(rows.size() % 2 == 0, "two rows per band");
+    for (std::size_t k = 0; k < rows.size(); k += 2) {
+        checkRow(rows[k], "NLNM");
+        checkRow(rows[k + 1], "NHNM");
+        require(fieldsOf(rows[k])[1] == fieldsOf(rows[k + 1])[1] &&
+                    fieldsOf(rows[k])[2] == fieldsOf(rows[k + 1])[2],
+                "both rows of a band have its edges");
     }
     const std::vector<std::string_view> lines = answerLines(input);
     std::size_t row = 0;
@@ -101,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             messageLine(messages[message]) == static_cast<long long>(number)) {
             ++message;
         } else {
-            require(row < rows.size(), "a line that is neither skipped nor refused has a row");
-            ++row;
+            require(row < rows.size(), "a line that is neither skipped nor refused has its rows");
+            row += 2;
         }
     }
     require(row == rows.size() && message == messages.size(),

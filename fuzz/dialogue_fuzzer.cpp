@@ -1,9 +1,10 @@
-// Arbitrary bytes as the answer lines of a whole session. Whatever they are, the session must
-// end; the number reader's value and length must agree; and the transcript must keep its shape:
-// every band prompt shows the answer read, every accepted band has f1 < f2 and a finite f2, the
-// warnings that its edges call for, three finite figures in order, 0 only where the band lies
-// outside the model or its mean square outside the double range, one empty line, and nothing
-// follows the end. A broken invariant aborts, which libFuzzer reports with the input.
+// Arbitrary bytes as the answer lines of a whole session with both models. Whatever they are,
+// the session must end; the number reader's value and length must agree; and the transcript
+// must keep its shape: every band prompt shows the answer read, every accepted band has f1 < f2
+// and a finite f2, and for each model, the NLNM first, the warnings that its edges call for and
+// three finite figures in order, 0 only where the band lies outside the model or its mean
+// square outside the double range; then one empty line, and nothing follows the end. A broken
+// invariant aborts, which libFuzzer reports with the input.
 #include "console/number_reader.hpp"
 #include "console/text_console.hpp"
 #include "dialogue/console_dialogue.hpp"
@@ -23,8 +24,9 @@
 
 namespace {
 
+// Both models, so that every band's report is checked for each of them, the NLNM's first.
 constexpr std::string_view HEADER[] = {
-    "Minimum ground noise (rms) between frequencies f1 and f2",
+    "Low and high ground noise (rms) between frequencies f1 and f2",
     "Enter f1,f2 separated by blank or any non-numerical character",
     "To end, enter <cr>",
 };
@@ -32,15 +34,29 @@ constexpr std::string_view PROMPT = "bandwidth from .. to .. Hz: ";
 constexpr std::string_view UPPER = " upper frequency? ";
 constexpr std::string_view REFUSED = "f2 must be higher than f1";
 constexpr std::string_view TOO_LARGE = "f2 is too large";
-constexpr std::string_view ABOVE_10_HZ = "NLNM undefined above 10 Hz, using old LNM";
-constexpr std::string_view BELOW_1E_5_HZ = "NLNM undefined below 1e-5 Hz, that part ignored";
-constexpr std::string_view LABELS[] = {"NLNM acceleration between", "NLNM     velocity between",
-                                       "NLNM displacement between"};
+// What a model's report says: its notes and the labels of its three lines.
+struct ModelTexts {
+    std::string_view above;
+    std::string_view below;
+    std::string_view labels[3];
+    // Above these lower edges a figure may show as 0: the NLNM's velocity and displacement,
+    // whose mean squares leave the double range (the old LNM's -168 dB over f1 to infinity gives
+    // about 4e-19 / f1 and 3e-21 / f1^3 (m/s)^2 and m^2); any NHNM figure from 10 Hz up, where
+    // the NHNM gives nothing.
+    double zeroAllowedFrom[3];
+};
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr ModelTexts MODELS[] = {
+    {"NLNM undefined above 10 Hz, using old LNM",
+     "NLNM undefined below 1e-5 Hz, that part ignored",
+     {"NLNM acceleration between", "NLNM     velocity between", "NLNM displacement between"},
+     {INF, std::nextafter(1e280, INF), std::nextafter(1e90, INF)}},
+    {"NHNM undefined above 10 Hz, that part ignored",
+     "NHNM undefined below 1e-5 Hz, that part ignored",
+     {"NHNM acceleration between", "NHNM     velocity between", "NHNM displacement between"},
+     {10, 10, 10}},
+};
 constexpr std::string_view UNITS[] = {" m/s^2", " m/s", " m"};
-// Above these lower edges the mean square of velocity and of displacement may leave the double
-// range and show as 0; the old LNM's -168 dB over f1 to infinity gives about 4e-19 / f1 and
-// 3e-21 / f1^3 (m/s)^2 and m^2.
-constexpr double ZERO_ALLOWED_ABOVE[] = {std::numeric_limits<double>::infinity(), 1e280, 1e90};
 
 void checkNumberReading(std::string_view text) {
     const std::size_t length = numberPrefixLength(text);
@@ -57,21 +73,26 @@ void checkNumberReading(std::string_view text) {
     require(numberPrefixValue(number) == value, "the value comes from the counted characters");
 }
 
-// Checks one accepted band's report from `line` on and returns the line after it.
-std::size_t checkReport(const std::vector<std::string_view>& lines, std::size_t line) {
-    const bool above = line < lines.size() && lines[line] == ABOVE_10_HZ;
+// Checks one model's report of an accepted band from `line` on and returns the line after it.
+// `band` is " f1 and f2 Hz is " as the report of the model before gave it, or empty.
+std::size_t checkModelReport(const std::vector<std::string_view>& lines, std::size_t line,
+                             const ModelTexts& model, std::string_view& shownBand) {
+    const bool above = line < lines.size() && lines[line] == model.above;
     line += above;
-    const bool below = line < lines.size() && lines[line] == BELOW_1E_5_HZ;
+    const bool below = line < lines.size() && lines[line] == model.below;
     line += below;
-    require(line + 4 <= lines.size(), "three result lines and an empty line");
+    require(line + 3 <= lines.size(), "three result lines");
+    require(startsWith(lines[line], model.labels[0]), "the model's first result line");
     // " f1 and f2 Hz is ", the same on all three lines.
-    const std::string_view first = lines[line].substr(LABELS[0].size());
+    const std::string_view first = lines[line].substr(model.labels[0].size());
     const std::size_t andAt = first.find(" and ");
     const std::size_t hzAt = first.find(" Hz is ");
     require(startsWith(first, " ") && andAt != std::string_view::npos &&
                 hzAt != std::string_view::npos && andAt < hzAt,
             "a result line names its band");
     const std::string_view band = first.substr(0, hzAt + 7);
+    require(shownBand.empty() || band == shownBand, "every model answers the same band");
+    shownBand = band;
     const double f1 = readBack(band.substr(1, andAt - 1));
     const double f2 = readBack(band.substr(andAt + 5, hzAt - andAt - 5));
     require(f1 < f2, "an accepted band has f1 < f2");
@@ -80,17 +101,19 @@ std::size_t checkReport(const std::vector<std::string_view>& lines, std::size_t 
     require(below == (f1 < 1e-5), "the 1e-5 Hz warning exactly when f1 is below 1e-5 Hz");
     for (int k = 0; k < 3; ++k, ++line) {
         const std::string_view result = lines[line];
-        require(startsWith(result, LABELS[k]) &&
-                    startsWith(result.substr(LABELS[k].size()), band) && endsWith(result, UNITS[k]),
+        require(startsWith(result, model.labels[k]) &&
+                    startsWith(result.substr(model.labels[k].size()), band) &&
+                    endsWith(result, UNITS[k]),
                 "acceleration, velocity, displacement, in order, for the band");
-        std::string_view figure = result.substr(LABELS[k].size() + band.size());
+        std::string_view figure = result.substr(model.labels[k].size() + band.size());
         figure.remove_suffix(UNITS[k].size());
         require(figure.find("nan") == std::string_view::npos &&
                     figure.find("inf") == std::string_view::npos,
                 "no figure is NaN or infinite");
         if (figure == "0") {
-            require(f2 <= 1e-5 || f1 > ZERO_ALLOWED_ABOVE[k],
-                    "0 only for a band outside the model or beyond the double range");
+            require(f2 <= 1e-5 || f1 >= model.zeroAllowedFrom[k],
+                    "0 only for a band outside the model (at or below 1e-5 Hz, or at or above "
+                    "10 Hz with the NHNM) or beyond the double range");
         } else {
             const std::size_t e = figure.find(" e ");
             require(e != std::string_view::npos && e >= 4 && figure.substr(e - 3, 1) == "." &&
@@ -98,7 +121,16 @@ std::size_t checkReport(const std::vector<std::string_view>& lines, std::size_t 
                     "a mantissa from 1.00 to 10.00, two decimals, e and an exponent");
         }
     }
-    require(lines[line].empty(), "an empty line after the results");
+    return line;
+}
+
+// Checks the reports of both models, the NLNM's first, and the empty line after them.
+std::size_t checkReport(const std::vector<std::string_view>& lines, std::size_t line) {
+    std::string_view band;
+    for (const ModelTexts& model : MODELS) {
+        line = checkModelReport(lines, line, model, band);
+    }
+    require(line < lines.size() && lines[line].empty(), "an empty line after the results");
     return line + 1;
 }
 
@@ -153,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream answers(input);
     std::ostringstream transcript;
     TextConsole console{answers, transcript, true};
-    runDialogue(console);
+    runDialogue(console, ModelChoice::BOTH);
     checkTranscript(input, transcript.str());
     return 0;
 }

@@ -17,7 +17,7 @@ constexpr double PLAIN_ARITHMETIC_LIMIT = 1e76; // Hz
 // `upper`, in `count` sub-bands of equal width in log frequency.
 struct Tiling {
     double lower;    // Hz: f1, or 1e-5 Hz where the band reaches below the model
-    double upper;    // Hz: f2
+    double upper;    // Hz: f2, or 10 Hz where the band reaches above a model that ends there
     double logWidth; // ln(upper / lower)
     int count;       // 0 when nothing of the band lies in the model
     // Whether the plain arithmetic could overflow (an edge above 1e76 Hz, or upper / lower
@@ -26,23 +26,26 @@ struct Tiling {
     bool nearLimits;
 };
 
-Tiling tileBand(double f1, double f2) {
+Tiling tileBand(const ModelTable& table, double f1, double f2) {
     // Nothing below 1e-5 Hz counts, whatever f1 is: 0, negative or minus infinity. Written as a
     // comparison so that f1 takes the model's edge whenever it is not above it.
-    const double lower = f1 > NLNM_LOWEST_FREQUENCY ? f1 : NLNM_LOWEST_FREQUENCY;
-    if (!(lower < f2 && std::isfinite(f2))) {
-        return {lower, f2, 0.0, 0, false};
+    const double lower = f1 > MODEL_LOWEST_FREQUENCY ? f1 : MODEL_LOWEST_FREQUENCY;
+    // Nor above 10 Hz, for a model with no level there.
+    const double upper =
+        coversShortPeriods(table) || f2 < MODEL_HIGHEST_FREQUENCY ? f2 : MODEL_HIGHEST_FREQUENCY;
+    if (!(lower < upper && std::isfinite(f2))) {
+        return {lower, upper, 0.0, 0, false};
     }
-    const double ratio = f2 / lower;
+    const double ratio = upper / lower;
     const bool ratioIsFinite = std::isfinite(ratio);
-    const double logWidth = ratioIsFinite ? std::log(ratio) : std::log(f2) - std::log(lower);
+    const double logWidth = ratioIsFinite ? std::log(ratio) : std::log(upper) - std::log(lower);
     // From 1e-5 Hz to the largest double the width is below 722, so the count stays under
     // 92 400 and converting it to int is always in range.
     const double steps = logWidth / LOG_STEP;
     const bool narrow = !(steps >= 1);
     const int count = narrow ? 1 : static_cast<int>(steps);
-    const bool nearLimits = narrow || !ratioIsFinite || f2 > PLAIN_ARITHMETIC_LIMIT;
-    return {lower, f2, logWidth, count, nearLimits};
+    const bool nearLimits = narrow || !ratioIsFinite || upper > PLAIN_ARITHMETIC_LIMIT;
+    return {lower, upper, logWidth, count, nearLimits};
 }
 
 // Below the normal double range a sum keeps too few digits to show three of them: it is 0.
@@ -53,7 +56,7 @@ double rootMeanSquare(double sum) {
 // The midpoint sum over the tiling: each sub-band counts with the density at the arithmetic mean
 // of its edges.
 template <bool NEAR_LIMITS>
-BandResult sumSubBands(const Tiling& tiling) {
+BandResult sumSubBands(const ModelTable& table, const Tiling& tiling) {
     const double step = tiling.logWidth / tiling.count;
     const double logLower = NEAR_LIMITS ? std::log(tiling.lower) : 0.0;
     double accelerationSum = 0.0;
@@ -81,7 +84,7 @@ BandResult sumSubBands(const Tiling& tiling) {
             centrePeriod = 2 / edgeSum;
             omega = PI * edgeSum;
         }
-        const double density = std::pow(10.0, modelLevel(centrePeriod) / 10.0);
+        const double density = std::pow(10.0, modelLevel(table, centrePeriod) / 10.0);
         const double power = density * (upperEdge - lowerEdge);
         lowerEdge = upperEdge;
         accelerationSum += power;
@@ -102,14 +105,22 @@ BandResult sumSubBands(const Tiling& tiling) {
 
 } // namespace
 
-int subBandCount(double f1, double f2) {
-    return tileBand(f1, f2).count;
+int subBandCount(const ModelTable& table, double f1, double f2) {
+    return tileBand(table, f1, f2).count;
 }
 
-BandResult integrateBand(double f1, double f2) {
-    const Tiling tiling = tileBand(f1, f2);
+int subBandCount(double f1, double f2) {
+    return subBandCount(modelTable(NoiseModel::NLNM), f1, f2);
+}
+
+BandResult integrateBand(const ModelTable& table, double f1, double f2) {
+    const Tiling tiling = tileBand(table, f1, f2);
     if (tiling.count == 0) {
         return {0.0, 0.0, 0.0};
     }
-    return tiling.nearLimits ? sumSubBands<true>(tiling) : sumSubBands<false>(tiling);
+    return tiling.nearLimits ? sumSubBands<true>(table, tiling) : sumSubBands<false>(table, tiling);
+}
+
+BandResult integrateBand(double f1, double f2) {
+    return integrateBand(modelTable(NoiseModel::NLNM), f1, f2);
 }

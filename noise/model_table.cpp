@@ -8,10 +8,10 @@
 namespace {
 
 // Peterson, J. (1993), Observations and modeling of seismic background noise, USGS Open-File
-// Report 93-322, table of the NLNM. Level in dB relative to 1 (m/s^2)^2/Hz at period T (s):
-// A + B * log10(T), for T from the row's period up to the next row's. The last row ends at
-// 100 000 s, which is the upper bound of the lookup rather than a row of its own.
-constexpr ModelRow NLNM_ROWS[MODEL_ROW_COUNT] = {
+// Report 93-322, the tables of both models. Level in dB relative to 1 (m/s^2)^2/Hz at period
+// T (s): A + B * log10(T), for T from the row's period up to the next row's. The last row ends
+// at 100 000 s, which is the upper bound of the lookup rather than a row of its own.
+constexpr ModelRow NLNM_ROWS[NLNM_ROW_COUNT] = {
     // period s, A dB, B dB/decade
     {0.1, -162.36, 5.64},    {0.17, -166.7, 0.0},     {0.4, -170.0, -8.3},
     {0.8, -166.4, 28.9},     {1.24, -168.6, 52.48},   {2.4, -159.98, 29.81},
@@ -22,34 +22,64 @@ constexpr ModelRow NLNM_ROWS[MODEL_ROW_COUNT] = {
     {328.0, -217.43, 11.9},  {600.0, -258.28, 26.6},  {10000.0, -346.88, 48.75},
 };
 
-ModelTable loadedTable;
+constexpr ModelRow NHNM_ROWS[NHNM_ROW_COUNT] = {
+    // period s, A dB, B dB/decade
+    {0.1, -108.73, -17.23}, {0.22, -150.34, -80.50}, {0.32, -122.31, -23.87}, {0.8, -116.85, 32.51},
+    {3.8, -108.48, 18.08},  {4.6, -74.66, -32.95},   {6.3, 0.66, -127.18},    {7.9, -93.37, -22.42},
+    {15.4, 73.54, -162.98}, {20.0, -151.52, 10.01},  {354.8, -206.66, 31.63},
+};
+
+static_assert(NLNM_ROWS[0].period == MODEL_SHORTEST_PERIOD &&
+                  NHNM_ROWS[0].period == MODEL_SHORTEST_PERIOD,
+              "both models start at the period that the notes name");
+
+ModelTable loadedTables[2];
+
+void loadRows(ModelTable& table, std::string_view name, const ModelRow* rows, int rowCount,
+              double shortPeriodLevel) {
+    table.name = name;
+    table.rowCount = rowCount;
+    for (int row = 0; row < rowCount; ++row) {
+        table.period[row] = rows[row].period;
+        table.levelAtOneSecond[row] = rows[row].levelAtOneSecond;
+        table.slope[row] = rows[row].slope;
+    }
+    table.shortPeriodLevel = shortPeriodLevel;
+}
 
 } // namespace
 
 void loadModelTable() {
-    for (int row = 0; row < MODEL_ROW_COUNT; ++row) {
-        loadedTable.period[row] = NLNM_ROWS[row].period;
-        loadedTable.levelAtOneSecond[row] = NLNM_ROWS[row].levelAtOneSecond;
-        loadedTable.slope[row] = NLNM_ROWS[row].slope;
-    }
+    loadRows(loadedTables[static_cast<int>(NoiseModel::NLNM)], "NLNM", NLNM_ROWS, NLNM_ROW_COUNT,
+             OLD_MODEL_LEVEL);
+    loadRows(loadedTables[static_cast<int>(NoiseModel::NHNM)], "NHNM", NHNM_ROWS, NHNM_ROW_COUNT,
+             -std::numeric_limits<double>::infinity());
 }
 
-const ModelTable& modelTable() {
-    return loadedTable;
+const ModelTable& modelTable(NoiseModel model) {
+    return loadedTables[static_cast<int>(model)];
 }
 
-double modelLevel(double period) {
-    if (period < NLNM_SHORTEST_PERIOD) {
-        return OLD_MODEL_LEVEL;
+bool coversShortPeriods(const ModelTable& table) {
+    return table.shortPeriodLevel > -std::numeric_limits<double>::infinity();
+}
+
+double modelLevel(const ModelTable& table, double period) {
+    if (period < MODEL_SHORTEST_PERIOD) {
+        return table.shortPeriodLevel;
     }
-    if (!(period <= NLNM_LONGEST_PERIOD)) {
+    if (!(period <= MODEL_LONGEST_PERIOD)) {
         return -std::numeric_limits<double>::infinity();
     }
     // The row before the first later row that starts above the period, so that a period equal
     // to a row's start takes that row; the last row when none starts above it.
-    const double* laterStarts = loadedTable.period + 1;
-    const double* end = loadedTable.period + MODEL_ROW_COUNT;
+    const double* laterStarts = table.period + 1;
+    const double* end = table.period + table.rowCount;
     const double* firstAbove = std::upper_bound(laterStarts, end, period);
     const std::ptrdiff_t row = firstAbove - laterStarts;
-    return loadedTable.levelAtOneSecond[row] + loadedTable.slope[row] * std::log10(period);
+    return table.levelAtOneSecond[row] + table.slope[row] * std::log10(period);
+}
+
+double modelLevel(double period) {
+    return modelLevel(modelTable(NoiseModel::NLNM), period);
 }

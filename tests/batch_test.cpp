@@ -86,7 +86,7 @@ Table tableOf(const std::string& input, bool flushEachRow = false) {
     CountingBuffer buffer;
     std::ostream out(&buffer);
     std::ostringstream err;
-    const int status = writeCsvTable(in, out, err, flushEachRow);
+    const int status = writeCsvTable(in, ModelChoice::NLNM, out, err, flushEachRow);
     const std::string written = buffer.str();
     EXPECT_EQ(written.substr(0, CSV_HEADER.size()), CSV_HEADER);
     return {status, written.substr(CSV_HEADER.size()), err.str(), buffer.flushes};

@@ -34,7 +34,7 @@ std::string session(const std::string& answers, bool echoes = true) {
     std::istringstream input(answers);
     std::ostringstream output;
     TextConsole console{input, output, echoes};
-    runDialogue(console);
+    runDialogue(console, ModelChoice::NLNM);
     return output.str();
 }
 

@@ -19,9 +19,9 @@ protected:
 };
 
 TEST_F(ModelTableTest, HoldsThePublishedRowsInRisingPeriod) {
-    static_assert(PUBLISHED_ROWS == MODEL_ROW_COUNT);
-    const ModelTable& table = modelTable();
-    for (int row = 0; row < MODEL_ROW_COUNT; ++row) {
+    static_assert(PUBLISHED_ROWS == NLNM_ROW_COUNT);
+    const ModelTable& table = modelTable(NoiseModel::NLNM);
+    for (int row = 0; row < NLNM_ROW_COUNT; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(table.period[row], PUBLISHED_NLNM[row].period);
         EXPECT_EQ(table.levelAtOneSecond[row], PUBLISHED_NLNM[row].a);
@@ -36,7 +36,7 @@ TEST_F(ModelTableTest, HoldsThePublishedRowsInRisingPeriod) {
 // rows differ there by a few thousandths of a dB, so only exact comparisons see a wrong
 // tie-break; the 0.02 dB bound on the jump catches a mistyped value in either copy.
 TEST_F(ModelTableTest, BreakpointsTakeTheRowThatStartsThere) {
-    for (int row = 1; row < MODEL_ROW_COUNT; ++row) {
+    for (int row = 1; row < NLNM_ROW_COUNT; ++row) {
         SCOPED_TRACE(row);
         const double start = PUBLISHED_NLNM[row].period;
         const double justBelow = std::nextafter(start, 0.0);
