@@ -1,6 +1,7 @@
 #include "noise/band_integration.hpp"
 #include "noise/model_table.hpp"
 
+#include "published_nhnm.hpp"
 #include "published_nlnm.hpp"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,20 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 
+// A model as its published rows: whether the old LNM's -168 dB holds above 10 Hz.
+struct PublishedModel {
+    const PublishedRow* rows;
+    int rowCount;
+    bool oldLevelAbove10Hz;
+};
+constexpr PublishedModel NLNM = {PUBLISHED_NLNM, PUBLISHED_ROWS, true};
+constexpr PublishedModel NHNM = {PUBLISHED_NHNM, PUBLISHED_NHNM_ROWS, false};
+
 // Exact mean squares over a band, without sub-bands. In row k the level A - B*log10(f) makes
 // the acceleration density a power law, 10^(A/10) * f^(-B/10), and the velocity and
 // displacement densities divide it by (2*pi*f)^2 and (2*pi*f)^4; each piece integrates in
-// closed form. Above 10 Hz the density is the old LNM's constant, below 1e-5 Hz nothing.
+// closed form. Above 10 Hz the density is the old LNM's constant for the NLNM and nothing for
+// the NHNM; below 1e-5 Hz nothing.
 double integratePowerLaw(double coefficient, double exponent, double lo, double hi) {
     if (std::abs(exponent + 1) < 1e-12) {
         return coefficient * std::log(hi / lo);
@@ -26,7 +37,7 @@ double integratePowerLaw(double coefficient, double exponent, double lo, double 
     return coefficient * (std::pow(hi, exponent + 1) - std::pow(lo, exponent + 1)) / (exponent + 1);
 }
 
-BandResult exactMeanSquares(double f1, double f2) {
+BandResult exactMeanSquares(const PublishedModel& model, double f1, double f2) {
     BandResult sums{0, 0, 0};
     auto addPiece = [&](double a, double b, double lo, double hi) {
         lo = std::max(lo, f1);
@@ -40,14 +51,19 @@ BandResult exactMeanSquares(double f1, double f2) {
         sums.velocity += integratePowerLaw(density / std::pow(2 * PI, 2), slope - 2, lo, hi);
         sums.displacement += integratePowerLaw(density / std::pow(2 * PI, 4), slope - 4, lo, hi);
     };
-    addPiece(-168.0, 0, 1 / PUBLISHED_NLNM[0].period, std::numeric_limits<double>::max());
-    for (int row = 0; row < PUBLISHED_ROWS; ++row) {
+    if (model.oldLevelAbove10Hz) {
+        addPiece(-168.0, 0, 1 / model.rows[0].period, std::numeric_limits<double>::max());
+    }
+    for (int row = 0; row < model.rowCount; ++row) {
         const double nextPeriod =
-            row + 1 < PUBLISHED_ROWS ? PUBLISHED_NLNM[row + 1].period : PUBLISHED_LAST_PERIOD;
-        addPiece(PUBLISHED_NLNM[row].a, PUBLISHED_NLNM[row].b, 1 / nextPeriod,
-                 1 / PUBLISHED_NLNM[row].period);
+            row + 1 < model.rowCount ? model.rows[row + 1].period : PUBLISHED_LAST_PERIOD;
+        addPiece(model.rows[row].a, model.rows[row].b, 1 / nextPeriod, 1 / model.rows[row].period);
     }
     return sums;
+}
+
+BandResult exactMeanSquares(double f1, double f2) {
+    return exactMeanSquares(NLNM, f1, f2);
 }
 
 // The sum as first written, for comparison bit by bit: both edges' exponentials on every pass
@@ -149,45 +165,101 @@ TEST_F(BandIntegrationTest, SubBandSumMatchesTheExactIntegral) {
     }
 }
 
-// The accuracy that the documentation states, over a grid of bands from 1e-5 Hz to 1e4 Hz.
-// Bands of a decade or more come within a few hundredths of a percent of the exact rms. Narrow
-// ones are worst where a single sub-band spans a breakpoint, the density's slope jumping under
-// it: near 64 mHz, where the slope turns from 36.16 to -104.33 dB per decade at 15.6 s.
+// The NHNM's sum against its exact integral, over the part of the band inside 1e-5 to 10 Hz.
+TEST_F(BandIntegrationTest, NhnmSubBandSumMatchesTheExactIntegral) {
+    const ModelTable& nhnm = modelTable(NoiseModel::NHNM);
+    const double bands[][2] = {
+        {1, 10},      {0.1, 1},    {1e-3, 1}, {0.05, 0.07}, // across its -163 dB/decade row
+        {1e-5, 1e-4}, {1e-5, 10},  {5, 50},                 // above 10 Hz nothing is added
+        {1e-6, 100},  {-1, 1e300}, {1, 1.01}, {9.99, 10},   {9.99, 20}, // one sub-band
+        {0.2, 0.201}, {10, 11},    {20, 30},  {1e-8, 1e-5},             // nothing of it
+    };
+    for (const auto& band : bands) {
+        SCOPED_TRACE(testing::Message() << band[0] << " to " << band[1] << " Hz");
+        const BandResult rms = integrateBand(nhnm, band[0], band[1]);
+        const BandResult exact = exactMeanSquares(NHNM, band[0], band[1]);
+        const double tolerance = subBandCount(nhnm, band[0], band[1]) >= 24 ? 1e-3 : 0.02;
+        expectNear(rms.acceleration, exact.acceleration, tolerance, "acceleration");
+        expectNear(rms.velocity, exact.velocity, tolerance, "velocity");
+        expectNear(rms.displacement, exact.displacement, tolerance, "displacement");
+    }
+}
+
+// Beyond 1e-5 to 10 Hz the NHNM adds nothing: the band is tiled over the part inside, so the
+// figures are those of that part, bit for bit.
+TEST_F(BandIntegrationTest, OutsideItsRangeTheNhnmAddsNothing) {
+    const ModelTable& nhnm = modelTable(NoiseModel::NHNM);
+    const BandResult inside = integrateBand(nhnm, 1e-5, 10);
+    for (const auto& band : {std::pair{1e-5, 20.0}, std::pair{0.0, 10.0}, std::pair{-1.0, DBL_MAX},
+                             std::pair{1e-300, 1e300}}) {
+        SCOPED_TRACE(testing::Message() << band.first << " to " << band.second << " Hz");
+        EXPECT_EQ(subBandCount(nhnm, band.first, band.second), 1768); // 128 ln 1e6
+        const BandResult rms = integrateBand(nhnm, band.first, band.second);
+        EXPECT_EQ(rms.acceleration, inside.acceleration);
+        EXPECT_EQ(rms.velocity, inside.velocity);
+        EXPECT_EQ(rms.displacement, inside.displacement);
+    }
+    EXPECT_EQ(subBandCount(nhnm, 10, 20), 0);
+    EXPECT_EQ(subBandCount(nhnm, 9, std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(subBandCount(nhnm, std::nextafter(10.0, 0.0), 20), 1);
+}
+
+// The accuracy that the documentation states, over a grid of bands from 1e-5 Hz to 1e4 Hz (to
+// 10 Hz for the NHNM, which ends there). Bands of a decade or more come within a few hundredths
+// of a percent of the exact rms. Narrow ones are worst where a single sub-band spans a
+// breakpoint, the density's slope jumping under it: for the NLNM near 64 mHz, where the slope
+// turns from 36.16 to -104.33 dB per decade at 15.6 s.
 TEST_F(BandIntegrationTest, StatedAccuracyOverAGridOfBands) {
+    struct Model {
+        const char* name;
+        const ModelTable& table;
+        const PublishedModel& published;
+        double highestF2;
+    };
+    const Model models[] = {
+        {"NLNM", modelTable(NoiseModel::NLNM), NLNM, DBL_MAX},
+        {"NHNM", modelTable(NoiseModel::NHNM), NHNM, 10},
+    };
     struct Class {
         const char* name;
         double widths[3];    // f2 / f1
         int startsPerDecade; // fine enough to put a narrow band across every breakpoint
-        double bound;        // worst relative difference of an rms figure
+        double bound[2];     // worst relative difference of an rms figure: NLNM, NHNM
     };
     const Class classes[] = {
-        {"a decade or more", {10, 1e3, 1e6}, 64, 5e-4},
-        {"narrower", {1.0156, 1.0234, 1.1}, 2000, 0.014}, // one, two and twelve sub-bands
+        {"a decade or more", {10, 15, 1e6}, 256, {5e-4, 5e-4}},
+        {"narrower", {1.0156, 1.0234, 1.1}, 2000, {0.014, 0.016}}, // one, two, twelve sub-bands
     };
-    for (const Class& bandClass : classes) {
-        double worst = 0;
-        double worstF1 = 0;
-        double worstF2 = 0;
-        for (int start = 0; start <= 9 * bandClass.startsPerDecade; ++start) {
-            const double f1 = 1e-5 * std::pow(10.0, start / double(bandClass.startsPerDecade));
-            for (const double width : bandClass.widths) {
-                const double f2 = f1 * width;
-                const BandResult rms = integrateBand(f1, f2);
-                const BandResult exact = exactMeanSquares(f1, f2);
-                for (const double ratio : {rms.acceleration / std::sqrt(exact.acceleration),
-                                           rms.velocity / std::sqrt(exact.velocity),
-                                           rms.displacement / std::sqrt(exact.displacement)}) {
-                    if (!(std::abs(ratio - 1) <= worst)) {
-                        worst = std::abs(ratio - 1);
-                        worstF1 = f1;
-                        worstF2 = f2;
+    for (const Model& model : models) {
+        for (const Class& bandClass : classes) {
+            double worst = 0;
+            double worstF1 = 0;
+            double worstF2 = 0;
+            for (int start = 0; start <= 9 * bandClass.startsPerDecade; ++start) {
+                const double f1 = 1e-5 * std::pow(10.0, start / double(bandClass.startsPerDecade));
+                for (const double width : bandClass.widths) {
+                    const double f2 = f1 * width;
+                    if (f2 > model.highestF2) {
+                        continue;
+                    }
+                    const BandResult rms = integrateBand(model.table, f1, f2);
+                    const BandResult exact = exactMeanSquares(model.published, f1, f2);
+                    for (const double ratio : {rms.acceleration / std::sqrt(exact.acceleration),
+                                               rms.velocity / std::sqrt(exact.velocity),
+                                               rms.displacement / std::sqrt(exact.displacement)}) {
+                        if (!(std::abs(ratio - 1) <= worst)) {
+                            worst = std::abs(ratio - 1);
+                            worstF1 = f1;
+                            worstF2 = f2;
+                        }
                     }
                 }
             }
+            std::cout << model.name << ", " << bandClass.name << ": worst relative difference "
+                      << worst << ", " << worstF1 << " to " << worstF2 << " Hz\n";
+            EXPECT_LT(worst, bandClass.bound[&model - models])
+                << model.name << ", " << bandClass.name;
         }
-        std::cout << bandClass.name << ": worst relative difference " << worst << ", " << worstF1
-                  << " to " << worstF2 << " Hz\n";
-        EXPECT_LT(worst, bandClass.bound) << bandClass.name;
     }
 }
 

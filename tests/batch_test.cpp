@@ -81,12 +81,13 @@ struct Table {
     int flushes;
 };
 
-Table tableOf(const std::string& input, bool flushEachRow = false) {
+Table tableOf(const std::string& input, bool flushEachRow = false,
+              ModelChoice models = ModelChoice::NLNM) {
     std::istringstream in(input);
     CountingBuffer buffer;
     std::ostream out(&buffer);
     std::ostringstream err;
-    const int status = writeCsvTable(in, ModelChoice::NLNM, out, err, flushEachRow);
+    const int status = writeCsvTable(in, models, out, err, flushEachRow);
     const std::string written = buffer.str();
     EXPECT_EQ(written.substr(0, CSV_HEADER.size()), CSV_HEADER);
     return {status, written.substr(CSV_HEADER.size()), err.str(), buffer.flushes};
@@ -125,6 +126,29 @@ TEST(CsvTableTest, NoteBelowAloneAndAnInfiniteF1) {
     EXPECT_EQ(table.status, 0);
     EXPECT_EQ(table.rows.rfind("NLNM,-inf,1,", 0), 0u) << table.rows;
     EXPECT_EQ(table.rows.substr(table.rows.rfind(',')), ",ignored below 1e-5 Hz\n");
+}
+
+// With both models each band has two rows, the NLNM's first, each with its model's notes.
+TEST(CsvTableTest, BothModelsGiveTwoRowsPerBand) {
+    const Table table = tableOf("1 10\n1e-6 20\n10 1\n20 30\n", false, ModelChoice::BOTH);
+    EXPECT_EQ(table.status, 1);
+    EXPECT_EQ(table.errors, "nlnm-rms: line 3: f2 must be higher than f1\n");
+    std::istringstream rows(table.rows);
+    std::string row;
+    const char* const starts[] = {"NLNM,1,10,",     "NHNM,1,10,",  "NLNM,1e-06,20,",
+                                  "NHNM,1e-06,20,", "NLNM,20,30,", "NHNM,20,30,0,0,0,"};
+    const char* const notes[] = {",",
+                                 ",",
+                                 ",old LNM above 10 Hz; ignored below 1e-5 Hz",
+                                 ",ignored above 10 Hz; ignored below 1e-5 Hz",
+                                 ",old LNM above 10 Hz",
+                                 ",ignored above 10 Hz"};
+    for (int k = 0; k < 6; ++k) {
+        ASSERT_TRUE(std::getline(rows, row));
+        EXPECT_EQ(row.rfind(starts[k], 0), 0u) << row;
+        EXPECT_EQ(row.substr(row.rfind(',')), notes[k]) << row;
+    }
+    EXPECT_FALSE(std::getline(rows, row));
 }
 
 // Rows go out through one buffer; only for a person at a terminal is each row flushed.

@@ -33,6 +33,9 @@ ProgramRun runWith(std::vector<const char*> arguments, const std::string& input 
 const std::string BAND_1_TO_10 = "NLNM acceleration between 1 and 10 Hz is 1.31 e -8 m/s^2\n"
                                  "NLNM     velocity between 1 and 10 Hz is 6.35 e -10 m/s\n"
                                  "NLNM displacement between 1 and 10 Hz is 5.94 e -11 m\n";
+const std::string NHNM_1_TO_10 = "NHNM acceleration between 1 and 10 Hz is 4.89 e -5 m/s^2\n"
+                                 "NHNM     velocity between 1 and 10 Hz is 1.12 e -6 m/s\n"
+                                 "NHNM displacement between 1 and 10 Hz is 3.49 e -8 m\n";
 const std::string BELOW = "NLNM undefined below 1e-5 Hz, that part ignored\n";
 const std::string DIALOGUE_START = "Minimum ground noise (rms) between frequencies f1 and f2\n";
 const std::string USAGE_START = "Usage: nlnm-rms";
@@ -81,6 +84,42 @@ TEST(CommandLineTest, ModesOutputsAndStatuses) {
          HEADER + "NLNM,1,10," + usage,
          "nlnm-rms: line 2: not two numbers\n",
          1},
+        // The model: the NLNM unless --model names another, in any case, the last one counting.
+        {{"--model", "nhnm", "1", "10"}, "", NHNM_1_TO_10, "", 0},
+        {{"1", "10", "--model=NHNM"}, "", NHNM_1_TO_10, "", 0},
+        {{"--model", "Both", "1", "10"}, "", BAND_1_TO_10 + NHNM_1_TO_10, "", 0},
+        {{"--model", "nhnm", "--model", "nlnm", "1", "10"}, "", BAND_1_TO_10, "", 0},
+        {{"--model", "nhnm", "5", "50"},
+         "",
+         "NHNM undefined above 10 Hz, that part ignored\nNHNM acceleration between 5 and 50 Hz...",
+         "",
+         0},
+        {{"--model=nhnm", "20", "30"},
+         "",
+         "NHNM undefined above 10 Hz, that part ignored\n"
+         "NHNM acceleration between 20 and 30 Hz is 0 m/s^2\n"
+         "NHNM     velocity between 20 and 30 Hz is 0 m/s\n"
+         "NHNM displacement between 20 and 30 Hz is 0 m\n",
+         "",
+         0},
+        {{"--model", "nhnm"},
+         "",
+         "High ground noise (rms) between frequencies f1 and f2\n...",
+         "",
+         0},
+        {{"--model", "both"},
+         "",
+         "Low and high ground noise (rms) between frequencies f1 and f2\n...",
+         "",
+         0},
+        {{"--model", "nhnm", "10", "1"}, "", "", "nlnm-rms: f2 must be higher than f1\n", 1},
+        {{"--csv", "--model", "both", "1e-6", "20"},
+         "",
+         HEADER + "NLNM,1e-06,20,4.021201061718841e-08,0.00014480597259611968,1.990520160241882,"
+                  "old LNM above 10 Hz; ignored below 1e-5 Hz\nNHNM,1e-06,20,...",
+         "",
+         0},
+        {{"--csv", "--model=nhnm"}, "1 10\n5 50\n", HEADER + "NHNM,1,10,4.8...", "", 0},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -121,6 +160,15 @@ TEST(CommandLineTest, UsageErrors) {
         {{"1"}, "not 1"},
         {{"1", "2", "3"}, "not 3"},
         {{"--csv", "1"}, "not 1"},
+        // A model that is not one of the three, or none at all.
+        {{"--model"}, "--model needs a name: nlnm, nhnm or both"},
+        {{"1", "10", "--model"}, "--model needs a name: nlnm, nhnm or both"},
+        {{"--model", "lnm"}, "\"lnm\" is not a model: nlnm, nhnm or both"},
+        {{"--model="}, "\"\" is not a model: nlnm, nhnm or both"},
+        {{"--model=nlnm,nhnm"}, "\"nlnm,nhnm\" is not a model"},
+        {{"--model", "--help"}, "\"--help\" is not a model"}, // the name is the next argument
+        {{"--models=nhnm"}, "\"--models=nhnm\" is neither an option nor a number"},
+        {{"--", "--model", "nhnm"}, "\"--model\" is neither an option nor a number"},
         // Control characters are shown as '?', so that the message stays one line and sends
         // nothing to the terminal.
         {{"a\rb"}, "\"a?b\""},

@@ -1,16 +1,31 @@
 #include "noise/model_table.hpp"
 
+#include "published_nhnm.hpp"
 #include "published_nlnm.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
-double publishedLevel(int row, double period) {
-    return PUBLISHED_NLNM[row].a + PUBLISHED_NLNM[row].b * std::log10(period);
+// Each model with its published copy.
+struct PublishedModel {
+    NoiseModel model;
+    const char* name;
+    const PublishedRow* rows;
+    int rowCount;
+};
+const PublishedModel PUBLISHED_MODELS[] = {
+    {NoiseModel::NLNM, "NLNM", PUBLISHED_NLNM, PUBLISHED_ROWS},
+    {NoiseModel::NHNM, "NHNM", PUBLISHED_NHNM, PUBLISHED_NHNM_ROWS},
+};
+static_assert(PUBLISHED_ROWS == NLNM_ROW_COUNT && PUBLISHED_NHNM_ROWS == NHNM_ROW_COUNT);
+
+double publishedLevel(const PublishedModel& published, int row, double period) {
+    return published.rows[row].a + published.rows[row].b * std::log10(period);
 }
 
 class ModelTableTest : public ::testing::Test {
@@ -19,15 +34,19 @@ protected:
 };
 
 TEST_F(ModelTableTest, HoldsThePublishedRowsInRisingPeriod) {
-    static_assert(PUBLISHED_ROWS == NLNM_ROW_COUNT);
-    const ModelTable& table = modelTable(NoiseModel::NLNM);
-    for (int row = 0; row < NLNM_ROW_COUNT; ++row) {
-        SCOPED_TRACE(row);
-        EXPECT_EQ(table.period[row], PUBLISHED_NLNM[row].period);
-        EXPECT_EQ(table.levelAtOneSecond[row], PUBLISHED_NLNM[row].a);
-        EXPECT_EQ(table.slope[row], PUBLISHED_NLNM[row].b);
-        if (row > 0) {
-            EXPECT_LT(table.period[row - 1], table.period[row]);
+    for (const PublishedModel& published : PUBLISHED_MODELS) {
+        SCOPED_TRACE(published.name);
+        const ModelTable& table = modelTable(published.model);
+        EXPECT_EQ(table.name, published.name);
+        ASSERT_EQ(table.rowCount, published.rowCount);
+        for (int row = 0; row < published.rowCount; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(table.period[row], published.rows[row].period);
+            EXPECT_EQ(table.levelAtOneSecond[row], published.rows[row].a);
+            EXPECT_EQ(table.slope[row], published.rows[row].b);
+            if (row > 0) {
+                EXPECT_LT(table.period[row - 1], table.period[row]);
+            }
         }
     }
 }
@@ -36,13 +55,23 @@ TEST_F(ModelTableTest, HoldsThePublishedRowsInRisingPeriod) {
 // rows differ there by a few thousandths of a dB, so only exact comparisons see a wrong
 // tie-break; the 0.02 dB bound on the jump catches a mistyped value in either copy.
 TEST_F(ModelTableTest, BreakpointsTakeTheRowThatStartsThere) {
-    for (int row = 1; row < NLNM_ROW_COUNT; ++row) {
-        SCOPED_TRACE(row);
-        const double start = PUBLISHED_NLNM[row].period;
-        const double justBelow = std::nextafter(start, 0.0);
-        EXPECT_EQ(modelLevel(start), publishedLevel(row, start));
-        EXPECT_EQ(modelLevel(justBelow), publishedLevel(row - 1, justBelow));
-        EXPECT_NEAR(modelLevel(justBelow), modelLevel(start), 0.02);
+    for (const PublishedModel& published : PUBLISHED_MODELS) {
+        const ModelTable& table = modelTable(published.model);
+        for (int row = 1; row < published.rowCount; ++row) {
+            SCOPED_TRACE(std::string(published.name) + " row " + std::to_string(row));
+            const double start = published.rows[row].period;
+            const double justBelow = std::nextafter(start, 0.0);
+            EXPECT_EQ(modelLevel(table, start), publishedLevel(published, row, start));
+            EXPECT_EQ(modelLevel(table, justBelow), publishedLevel(published, row - 1, justBelow));
+            EXPECT_NEAR(modelLevel(table, justBelow), modelLevel(table, start), 0.02);
+        }
+    }
+}
+
+// The NLNM's own lookup is the lookup of its table, bit for bit.
+TEST_F(ModelTableTest, TheNlnmLookupIsItsTables) {
+    for (const double period : {0.05, 0.1, 0.3, 1.0, 15.6, 1000.0, 100000.0, 1e6}) {
+        EXPECT_EQ(modelLevel(period), modelLevel(modelTable(NoiseModel::NLNM), period));
     }
 }
 
@@ -69,6 +98,35 @@ TEST_F(ModelTableTest, LevelsAtTheEdgesAndOutsideTheModel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
         EXPECT_DOUBLE_EQ(modelLevel(c.period), c.level);
+    }
+}
+
+// The NHNM has no older level to fall back on: below 0.1 s, as above 100 000 s, it gives none.
+TEST_F(ModelTableTest, NhnmLevelsAtTheEdgesAndOutsideTheModel) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const ModelTable& nhnm = modelTable(NoiseModel::NHNM);
+    struct Case {
+        double period;
+        double level;
+    };
+    const Case cases[] = {
+        {std::nextafter(0.1, 0.0), -inf}, // just shorter than the NHNM: nothing
+        {1e-300, -inf},
+        {0.0, -inf},
+        {0.1, -108.73 + -17.23 * -1},               // row 0 itself
+        {0.22, -150.34 + -80.5 * std::log10(0.22)}, // row 1 starts, not row 0
+        {1.0, -116.85},                             // row 3 at 1 s is its A
+        {354.8, -206.66 + 31.63 * std::log10(354.8)},
+        {100000.0, -206.66 + 31.63 * 5},       // still the last row: the closing period included
+        {std::nextafter(100000.0, inf), -inf}, // beyond the model
+        {inf, -inf},
+        {std::numeric_limits<double>::quiet_NaN(), -inf},
+    };
+    EXPECT_FALSE(coversShortPeriods(nhnm));
+    EXPECT_TRUE(coversShortPeriods(modelTable(NoiseModel::NLNM)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        EXPECT_DOUBLE_EQ(modelLevel(nhnm, c.period), c.level);
     }
 }
 
