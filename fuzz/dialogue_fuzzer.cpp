@@ -50,7 +50,7 @@ constexpr ModelTexts MODELS[] = {
     {"NLNM undefined above 10 Hz, using old LNM",
      "NLNM undefined below 1e-5 Hz, that part ignored",
      {"NLNM acceleration between", "NLNM     velocity between", "NLNM displacement between"},
-     {INF, std::nextafter(1e280, INF), std::nextafter(1e90, INF)}},
+     {INF, 1e280, 1e90}},
     {"NHNM undefined above 10 Hz, that part ignored",
      "NHNM undefined below 1e-5 Hz, that part ignored",
      {"NHNM acceleration between", "NHNM     velocity between", "NHNM displacement between"},
