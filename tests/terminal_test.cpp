@@ -181,6 +181,24 @@ TEST(TerminalTest, UpRecallsEarlierBands) {
     EXPECT_EQ(countOf(terminal.screen, resultLine("2 and 20")), 2u) << terminal.screen;
 }
 
+// An empty answer at the upper-frequency prompt is refused and stays out of the history: Up
+// brings back the f1 typed before it, and the band becomes 7 to 70 Hz.
+TEST(TerminalTest, EmptyAnswersStayOutOfTheHistory) {
+    if (!lineEditingBuilt()) {
+        GTEST_SKIP() << "built without line editing: no history";
+    }
+    Terminal terminal = startProgram(makeFolder({}));
+    ASSERT_TRUE(waitFor(terminal, PROMPT));
+    type(terminal, "7\r");
+    ASSERT_TRUE(waitFor(terminal, UPPER_PROMPT));
+    type(terminal, "\r");
+    ASSERT_TRUE(waitFor(terminal, "f2 must be higher than f1"));
+    ASSERT_TRUE(waitFor(terminal, PROMPT));
+    answer(terminal, UP + " 70", "7 70", "7 and 70");
+    type(terminal, "\r");
+    EXPECT_TRUE(endedNormally(finish(terminal)));
+}
+
 // The cursor moves within the answer: "1 0", Left, "1" is 1 to 10 Hz.
 TEST(TerminalTest, LeftEditsWithinTheAnswer) {
     if (!lineEditingBuilt()) {
