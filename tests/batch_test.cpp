@@ -93,6 +93,24 @@ Table tableOf(const std::string& input, bool flushEachRow = false,
     return {status, written.substr(CSV_HEADER.size()), err.str(), buffer.flushes};
 }
 
+// A row's start and its note: the model, the edges and, for a band outside the model, its
+// figures; the note column with the comma before it.
+struct ExpectedRow {
+    const char* start;
+    const char* note;
+};
+
+void expectRows(const std::string& written, std::initializer_list<ExpectedRow> expected) {
+    std::istringstream rows(written);
+    std::string row;
+    for (const ExpectedRow& wanted : expected) {
+        ASSERT_TRUE(std::getline(rows, row)) << "no row starting " << wanted.start;
+        EXPECT_EQ(row.rfind(wanted.start, 0), 0u) << row;
+        EXPECT_EQ(row.substr(row.rfind(',')), wanted.note) << row;
+    }
+    EXPECT_FALSE(std::getline(rows, row)) << row;
+}
+
 // Every line is counted, skipped ones too, so that a message names the line an editor shows;
 // a bad line gives no row and the table goes on.
 TEST(CsvTableTest, RowsSkipsAndMessagesByLineNumber) {
@@ -108,17 +126,9 @@ TEST(CsvTableTest, RowsSkipsAndMessagesByLineNumber) {
     EXPECT_EQ(table.errors, "nlnm-rms: line 5: f2 must be higher than f1\n"
                             "nlnm-rms: line 6: f2 is too large\n"
                             "nlnm-rms: line 7: not two numbers\n");
-    std::istringstream rows(table.rows);
-    std::string row;
-    const char* const starts[] = {"NLNM,1,10,", "NLNM,1e-06,20,", "NLNM,200,201,"};
-    const char* const notes[] = {",", ",old LNM above 10 Hz; ignored below 1e-5 Hz",
-                                 ",old LNM above 10 Hz"};
-    for (int k = 0; k < 3; ++k) {
-        ASSERT_TRUE(std::getline(rows, row));
-        EXPECT_EQ(row.rfind(starts[k], 0), 0u) << row;
-        EXPECT_EQ(row.substr(row.rfind(',')), notes[k]) << row;
-    }
-    EXPECT_FALSE(std::getline(rows, row));
+    expectRows(table.rows, {{"NLNM,1,10,", ","},
+                            {"NLNM,1e-06,20,", ",old LNM above 10 Hz; ignored below 1e-5 Hz"},
+                            {"NLNM,200,201,", ",old LNM above 10 Hz"}});
 }
 
 TEST(CsvTableTest, NoteBelowAloneAndAnInfiniteF1) {
@@ -133,22 +143,12 @@ TEST(CsvTableTest, BothModelsGiveTwoRowsPerBand) {
     const Table table = tableOf("1 10\n1e-6 20\n10 1\n20 30\n", false, ModelChoice::BOTH);
     EXPECT_EQ(table.status, 1);
     EXPECT_EQ(table.errors, "nlnm-rms: line 3: f2 must be higher than f1\n");
-    std::istringstream rows(table.rows);
-    std::string row;
-    const char* const starts[] = {"NLNM,1,10,",     "NHNM,1,10,",  "NLNM,1e-06,20,",
-                                  "NHNM,1e-06,20,", "NLNM,20,30,", "NHNM,20,30,0,0,0,"};
-    const char* const notes[] = {",",
-                                 ",",
-                                 ",old LNM above 10 Hz; ignored below 1e-5 Hz",
-                                 ",ignored above 10 Hz; ignored below 1e-5 Hz",
-                                 ",old LNM above 10 Hz",
-                                 ",ignored above 10 Hz"};
-    for (int k = 0; k < 6; ++k) {
-        ASSERT_TRUE(std::getline(rows, row));
-        EXPECT_EQ(row.rfind(starts[k], 0), 0u) << row;
-        EXPECT_EQ(row.substr(row.rfind(',')), notes[k]) << row;
-    }
-    EXPECT_FALSE(std::getline(rows, row));
+    expectRows(table.rows, {{"NLNM,1,10,", ","},
+                            {"NHNM,1,10,", ","},
+                            {"NLNM,1e-06,20,", ",old LNM above 10 Hz; ignored below 1e-5 Hz"},
+                            {"NHNM,1e-06,20,", ",ignored above 10 Hz; ignored below 1e-5 Hz"},
+                            {"NLNM,20,30,", ",old LNM above 10 Hz"},
+                            {"NHNM,20,30,0,0,0,", ",ignored above 10 Hz"}});
 }
 
 // Rows go out through one buffer; only for a person at a terminal is each row flushed.
