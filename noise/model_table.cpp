@@ -33,7 +33,7 @@ static_assert(NLNM_ROWS[0].period == MODEL_SHORTEST_PERIOD &&
                   NHNM_ROWS[0].period == MODEL_SHORTEST_PERIOD,
               "both models start at the period that the notes name");
 
-ModelTable loadedTables[2];
+ModelTable loadedTables[MODEL_COUNT]; // indexed by NoiseModel
 
 void loadRows(ModelTable& table, std::string_view name, const ModelRow* rows, int rowCount,
               double shortPeriodLevel) {

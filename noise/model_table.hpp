@@ -30,6 +30,7 @@ struct ModelRow {
 };
 
 enum class NoiseModel { NLNM, NHNM };
+constexpr int MODEL_COUNT = 2;
 
 // A model as data: its name, its segments (one column per array, row k in index k, the first
 // rowCount rows used) and its level below 0.1 s. Filled once by loadModelTable and only read
