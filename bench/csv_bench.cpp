@@ -44,10 +44,10 @@ void setBandCounters(benchmark::State& state) {
 void csvTable(benchmark::State& state) {
     const std::string input = bandsFile();
     for (auto _ : state) {
-        std::istringstream in(input);
+        LineInput in = textInput(input, true);
         std::ostringstream out;
         std::ostringstream errors;
-        benchmark::DoNotOptimize(writeCsvTable(in, ModelChoice::NLNM, out, errors, false));
+        benchmark::DoNotOptimize(writeCsvTable(in, ModelChoice::NLNM, out, errors));
         benchmark::DoNotOptimize(out.str().size());
     }
     setBandCounters(state);

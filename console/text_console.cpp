@@ -2,23 +2,10 @@
 
 #include "console/line_editor.hpp"
 
+#include <cerrno>
 #include <charconv>
-#include <istream>
 #include <ostream>
 #include <system_error>
-
-bool readLine(std::istream& input, std::string& line) {
-    if (!std::getline(input, line)) {
-        line.clear();
-        return false;
-    }
-    // getline stops at "\n"; a line that ended there may still carry the "\r" of "\r\n".
-    const bool endedAtNewline = !input.eof();
-    if (endedAtNewline && !line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return true;
-}
 
 ShortestText shortestText(double value) {
     ShortestText text;
@@ -26,6 +13,16 @@ ShortestText shortestText(double value) {
         std::to_chars(text.digits, text.digits + sizeof text.digits, value);
     text.length = static_cast<std::size_t>(written.ptr - text.digits);
     return text;
+}
+
+std::string printableText(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return shown;
 }
 
 void setFont(TextConsole& console, std::string_view name, int size) {
@@ -85,15 +82,24 @@ std::optional<std::string> readAnswer(TextConsole& console, std::string_view pro
         std::optional<std::string> answer = readEditedLine(prompt);
         return answer ? answer : endOfAnswers(console);
     }
-    console.output << prompt << std::flush;
+    console.output << prompt;
     std::string answer;
-    if (!console.output || !readLine(console.input, answer)) {
+    if (!console.output) {
+        return endOfAnswers(console);
+    }
+    const LineRead read = readLine(console.input, answer);
+    if (read == LineRead::TOO_LONG) {
+        // The conversation cannot go on without the answer: it is cut as by a read fault.
+        console.input.error = ENOMEM;
+        console.input.exhausted = true;
+    }
+    if (read != LineRead::LINE) {
         return endOfAnswers(console);
     }
     if (console.echoesAnswers) {
         console.output << answer;
         endLine(console);
-    } else if (console.input.eof()) {
+    } else if (!console.input.lastLineEnded) {
         endLine(console);
     }
     return answer;

@@ -2,6 +2,8 @@
 // read back after a prompt. Knows nothing of seismology and nothing of the locale.
 #pragma once
 
+#include "console/line_input.hpp"
+
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -9,7 +11,7 @@
 #include <string_view>
 
 struct TextConsole {
-    std::istream& input;
+    LineInput& input;
     std::ostream& output;
     // Write each answer back after reading it, as a terminal's own echo would; for input that
     // is not a terminal, so that a piped session reads like a typed one.
@@ -19,10 +21,6 @@ struct TextConsole {
     bool editsLines = false;
 };
 
-// Reads one line of `input` into `line`, without its "\n" or "\r\n"; a last line without a line
-// end is a line too. False, with `line` empty, at the end of the input.
-bool readLine(std::istream& input, std::string& line);
-
 // The shortest decimal text that reads back as the same double, independent of the locale:
 // 0.1 as "0.1", 1e-5 as "1e-05", infinity as "inf".
 struct ShortestText {
@@ -31,6 +29,9 @@ struct ShortestText {
     std::string_view view() const { return {digits, length}; }
 };
 ShortestText shortestText(double value);
+
+// `text` as it can stand in one line of a message: control characters shown as '?'.
+std::string printableText(std::string_view text);
 
 // A terminal's font is the user's own: accepted and left as it is.
 void setFont(TextConsole& console, std::string_view name, int size);
@@ -53,9 +54,11 @@ void writeFixedNumber(TextConsole& console, double value, int decimals);
 // Ends the current line; on a line that holds nothing yet, writes an empty line.
 void endLine(TextConsole& console);
 
-// Writes `prompt` on the current line, flushes it, and reads one line as readLine does, or
-// through the line editor. At the end of the input, ends the prompt's line and returns no
-// answer; so too when the output can no longer be written, since nobody would see the answer.
+// Writes `prompt` on the current line and reads one line of the input (which flushes the output
+// before it waits for a person), or reads it through the line editor. At the end of the input,
+// ends the prompt's line and returns no answer; so too when the output can no longer be written,
+// since nobody would see the answer, and at a read fault, which stays in the input's `error`
+// (an answer too long for memory is one: ENOMEM).
 // An answer that the end of the input cut short at a terminal (Ctrl-D after some characters)
 // has its line ended too, since the terminal's own echo did not end it.
 std::optional<std::string> readAnswer(TextConsole& console, std::string_view prompt);

@@ -2,7 +2,11 @@
 
 #include "console/number_reader.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -17,7 +21,138 @@ std::size_t skipBlanks(std::string_view text, std::size_t pos) {
     return pos;
 }
 
+std::string_view trimBlanks(std::string_view text) {
+    const std::size_t start = skipBlanks(text, 0);
+    std::size_t end = text.size();
+    while (end > start && isBlank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(start, end - start);
+}
+
+struct Unit {
+    std::string_view name;
+    EdgeKind kind;
+    int decimalShift; // the power of ten that the unit puts on the number
+};
+constexpr Unit UNITS[] = {
+    {"Hz", EdgeKind::FREQUENCY, 0},
+    {"mHz", EdgeKind::FREQUENCY, -3},
+    {"kHz", EdgeKind::FREQUENCY, 3},
+    {"s", EdgeKind::PERIOD, 0},
+};
+
+const Unit* unitNamed(std::string_view name) {
+    for (const Unit& unit : UNITS) {
+        if (unit.name == name) {
+            return &unit;
+        }
+    }
+    return nullptr;
+}
+
+char lowered(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool startsWithWordInAnyCase(std::string_view text, std::string_view word) {
+    if (text.size() < word.size()) {
+        return false;
+    }
+    return std::equal(word.begin(), word.end(), text.begin(),
+                      [](char w, char t) { return w == lowered(t); });
+}
+
+// The length of "inf" or "infinity" in any case, with an optional sign, at the start of
+// `text`; 0 when there is none.
+std::size_t infinityLength(std::string_view text) {
+    const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const std::string_view word = text.substr(sign);
+    if (startsWithWordInAnyCase(word, "infinity")) {
+        return sign + 8;
+    }
+    return startsWithWordInAnyCase(word, "inf") ? sign + 3 : 0;
+}
+
+// The number of `numberText` with its decimal exponent raised by `shift`, read afresh, so that
+// the unit moves the decimal point of the text rather than multiplying a rounded double.
+double shiftedNumber(std::string_view numberText, int shift) {
+    if (shift == 0) {
+        return numberPrefixValue(numberText);
+    }
+    const std::size_t mark = numberText.find_first_of("eE");
+    // Far beyond any double's exponent, so that saturating here changes no value.
+    constexpr std::int64_t EXPONENT_LIMIT = 100000;
+    std::int64_t exponent = 0;
+    if (mark != std::string_view::npos) {
+        std::size_t digit = mark + 1;
+        const bool negative = numberText[digit] == '-';
+        if (numberText[digit] == '-' || numberText[digit] == '+') {
+            ++digit;
+        }
+        for (; digit < numberText.size(); ++digit) {
+            exponent = std::min(exponent * 10 + (numberText[digit] - '0'), EXPONENT_LIMIT);
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    std::string shifted(numberText.substr(0, mark));
+    shifted += 'e';
+    shifted += std::to_string(exponent + shift);
+    return numberPrefixValue(shifted);
+}
+
 } // namespace
+
+EdgeReading readBandEdge(std::string_view text, BandEdge& edge, EdgeKind unitless) {
+    const std::string_view trimmed = trimBlanks(text);
+    if (unitNamed(trimmed) != nullptr) {
+        return EdgeReading::UNIT_ALONE;
+    }
+    const std::size_t infinity = infinityLength(trimmed);
+    const std::size_t numberLength = infinity > 0 ? infinity : numberPrefixLength(trimmed);
+    if (numberLength == 0) {
+        return EdgeReading::NOT_A_NUMBER;
+    }
+    const std::string_view numberText = trimmed.substr(0, numberLength);
+    const std::string_view unitText = trimBlanks(trimmed.substr(numberLength));
+    const Unit* unit = unitNamed(unitText);
+    if (!unitText.empty() && unit == nullptr) {
+        // A word that merely starts with "inf" (info.txt) is no number at all.
+        return infinity > 0 ? EdgeReading::NOT_A_NUMBER : EdgeReading::TEXT_AFTER;
+    }
+    double value = 0;
+    if (infinity > 0) {
+        value = numberText[0] == '-' ? -std::numeric_limits<double>::infinity()
+                                     : std::numeric_limits<double>::infinity();
+    } else {
+        value = shiftedNumber(numberText, unit != nullptr ? unit->decimalShift : 0);
+    }
+    edge = {value, unit != nullptr ? unit->kind : unitless};
+    return EdgeReading::EDGE;
+}
+
+std::optional<std::string_view> bandOfEdges(BandEdge first, BandEdge second, FrequencyBand& band) {
+    if (first.kind != second.kind) {
+        return first.kind == EdgeKind::PERIOD ? "f1 is a period and f2 a frequency"
+                                              : "f1 is a frequency and f2 a period";
+    }
+    if (first.kind == EdgeKind::FREQUENCY) {
+        band = {first.value, second.value};
+        return bandRefusal(band);
+    }
+    for (const double period : {first.value, second.value}) {
+        if (!(period > 0 && std::isfinite(period))) {
+            return "a period must be positive and finite";
+        }
+    }
+    if (first.value == second.value) {
+        return "the periods must differ";
+    }
+    const double shorter = std::min(first.value, second.value);
+    const double longer = std::max(first.value, second.value);
+    band = {1 / longer, 1 / shorter, true, shorter, longer};
+    return bandRefusal(band);
+}
 
 std::optional<std::string_view> bandRefusal(FrequencyBand band) {
     // A number beyond the largest double reads as infinity: no band can end there.
@@ -35,37 +170,4 @@ DialogueAnswer splitBandAnswer(std::string_view answer) {
     const std::size_t skipped = numberPrefixLength(answer) + 1;
     return {numberPrefixValue(answer),
             answer.size() > skipped ? answer.substr(skipped) : std::string_view()};
-}
-
-TableLine readTableLine(std::string_view line, FrequencyBand& band) {
-    std::size_t pos = skipBlanks(line, 0);
-    if (pos == line.size() || line[pos] == '#') {
-        return TableLine::SKIPPED;
-    }
-    // The number reader skips blanks before a number itself and counts them.
-    const std::size_t f1Length = numberPrefixLength(line.substr(pos));
-    if (f1Length == 0) {
-        return TableLine::NOT_TWO_NUMBERS;
-    }
-    const double f1 = numberPrefixValue(line.substr(pos));
-    pos += f1Length;
-    const std::size_t separatorStart = pos;
-    pos = skipBlanks(line, pos);
-    if (pos < line.size() && (line[pos] == ',' || line[pos] == ';')) {
-        pos = skipBlanks(line, pos + 1);
-    }
-    if (pos == separatorStart) {
-        return TableLine::NOT_TWO_NUMBERS; // "1x10", "1-10": no separator at all
-    }
-    const std::size_t f2Length = numberPrefixLength(line.substr(pos));
-    if (f2Length == 0) {
-        return TableLine::NOT_TWO_NUMBERS;
-    }
-    const double f2 = numberPrefixValue(line.substr(pos));
-    pos = skipBlanks(line, pos + f2Length);
-    if (pos < line.size() && line[pos] != '#') {
-        return TableLine::NOT_TWO_NUMBERS; // a third number, or text after f2
-    }
-    band = {f1, f2};
-    return TableLine::BAND;
 }

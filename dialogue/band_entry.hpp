@@ -6,10 +6,14 @@
 #include <optional>
 #include <string_view>
 
-// Band edges in Hz. A band that passes bandRefusal has f1 < f2 and a finite f2.
+// Band edges in Hz. A band that passes bandRefusal has f1 < f2 and a finite f2. A band given in
+// periods keeps them as typed, shorter first, to be named by them: 1/(1/15.6) need not be 15.6.
 struct FrequencyBand {
     double f1;
     double f2;
+    bool inPeriods = false;
+    double shorterPeriod = 0; // s, 1/f2 as typed
+    double longerPeriod = 0;  // s, 1/f1 as typed
 };
 
 // Why the band cannot be answered, as the line that says so: "f2 is too large" for an f2 beyond
@@ -27,12 +31,28 @@ struct DialogueAnswer {
 };
 DialogueAnswer splitBandAnswer(std::string_view answer);
 
-// The table's stricter reading of one input line (without its line end): blanks or tabs at
-// either end; f1 and f2 parted by blanks or tabs, or by one comma or semicolon with optional
-// blanks around it; after f2 an optional "#" comment. Text never reads as 0 here.
-enum class TableLine {
-    SKIPPED,         // empty, blanks only, or a comment line: "#" first after any blanks
-    BAND,            // two numbers, read into the band
-    NOT_TWO_NUMBERS, // anything else
+// A band edge as written outside the dialogue: a number, or inf or -inf in any case, with an
+// optional unit right after it or after blanks: Hz, mHz or kHz for a frequency, s for a period,
+// written exactly so. A number without a unit is in Hz. The unit shifts the decimal text, so
+// that 9mHz is the double nearest 9e-3, not 9 times 0.001.
+enum class EdgeKind { FREQUENCY, PERIOD };
+struct BandEdge {
+    double value; // Hz or s
+    EdgeKind kind;
 };
-TableLine readTableLine(std::string_view line, FrequencyBand& band);
+enum class EdgeReading {
+    EDGE,         // the whole text is an edge
+    NOT_A_NUMBER, // the text does not start with a number (nor with inf)
+    TEXT_AFTER,   // a number followed by an unknown unit or any other text: 1k, 10MHz, 1x
+    UNIT_ALONE,   // a unit without its number: mHz
+};
+// Reads `text` as one edge; blanks at either end are allowed. `unitless` is the kind of a
+// number written without a unit: a frequency but under a column of periods.
+EdgeReading readBandEdge(std::string_view text, BandEdge& edge,
+                         EdgeKind unitless = EdgeKind::FREQUENCY);
+
+// The band between two edges, both frequencies (f1 and f2 as given) or both periods (in either
+// order; the band runs from 1/longer to 1/shorter Hz). Why it cannot be answered otherwise:
+// "f1 is a period and f2 a frequency" (or the other way round), "a period must be positive and
+// finite", "the periods must differ", or bandRefusal's reasons.
+std::optional<std::string_view> bandOfEdges(BandEdge first, BandEdge second, FrequencyBand& band);

@@ -66,10 +66,12 @@ void writeBandReport(TextConsole& console, const BandAnswer& answer) {
     for (const ResultLine& line : RESULT_LINES) {
         writeText(console, table.name);
         writeText(console, line.label);
-        writeNumber(console, answer.band.f1);
+        // A band given in periods is named by them, as typed; the notes keep speaking in Hz.
+        const bool inPeriods = answer.band.inPeriods;
+        writeNumber(console, inPeriods ? answer.band.shorterPeriod : answer.band.f1);
         writeText(console, "and");
-        writeNumber(console, answer.band.f2);
-        writeText(console, "Hz is");
+        writeNumber(console, inPeriods ? answer.band.longerPeriod : answer.band.f2);
+        writeText(console, inPeriods ? "s is" : "Hz is");
         writeMantissaExponent(console, answer.result.*line.value);
         writeText(console, line.unit);
         endLine(console);

@@ -3,8 +3,9 @@
 #include "console/text_console.hpp"
 #include "dialogue/band_report.hpp"
 #include "noise/model_table.hpp"
+#include "tables/bands_file.hpp"
 
-#include <istream>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -48,61 +49,92 @@ void writeCsvRows(std::ostream& output, FrequencyBand band, ModelChoice choice) 
     }
 }
 
+// Every message names the program, then the file where there is one.
+void writeMessageStart(std::ostream& errors, std::string_view fileName) {
+    errors << "nlnm-rms: ";
+    if (!fileName.empty()) {
+        errors << printableText(fileName) << ": ";
+    }
+}
+
 } // namespace
 
-int answerOneBand(FrequencyBand band, ModelChoice models, std::ostream& output,
-                  std::ostream& errors) {
-    if (const std::optional<std::string_view> refusal = bandRefusal(band)) {
-        writeRefusal(errors, *refusal);
-        return STATUS_REFUSED;
-    }
+void writeReadError(std::ostream& errors, std::string_view fileName, int error) {
+    writeMessageStart(errors, fileName);
+    errors << "read error: " << std::strerror(error) << '\n';
+}
+
+int answerRequestedBands(const BandRequest& request, ModelChoice models, std::ostream& output,
+                         std::ostream& errors) {
     loadModelTable();
     // Output only: a console whose input is never read.
-    std::istream noInput(nullptr);
+    LineInput noInput = textInput({}, false);
     TextConsole console{noInput, output, false};
-    reportBand(console, band, models);
-    return STATUS_ANSWERED;
-}
-
-int writeCsvBand(FrequencyBand band, ModelChoice models, std::ostream& output,
-                 std::ostream& errors) {
-    output << CSV_HEADER;
-    if (const std::optional<std::string_view> refusal = bandRefusal(band)) {
-        writeRefusal(errors, *refusal);
-        return STATUS_REFUSED;
+    int status = STATUS_ANSWERED;
+    FrequencyBand band{};
+    std::optional<std::string_view> refusal;
+    for (long long k = 0; output && requestedBand(request, k, band, refusal); ++k) {
+        if (refusal) {
+            writeRefusal(errors, *refusal);
+            status = STATUS_REFUSED;
+            continue;
+        }
+        if (k > 0) {
+            endLine(console);
+        }
+        reportBand(console, band, models);
     }
-    loadModelTable();
-    writeCsvRows(output, band, models);
-    return STATUS_ANSWERED;
+    return status;
 }
 
-int writeCsvTable(std::istream& input, ModelChoice models, std::ostream& output,
-                  std::ostream& errors, bool flushEachRow) {
+int writeCsvRequest(const BandRequest& request, ModelChoice models, std::ostream& output,
+                    std::ostream& errors) {
     loadModelTable();
     output << CSV_HEADER;
     int status = STATUS_ANSWERED;
-    std::string line;
-    // Every line counts, skipped ones too, so that a number names the line in an editor. The
-    // table stops early only when nothing more can be written.
-    for (long long number = 1; output && readLine(input, line); ++number) {
-        FrequencyBand band{};
-        const TableLine kind = readTableLine(line, band);
-        if (kind == TableLine::SKIPPED) {
-            continue;
-        }
-        std::optional<std::string_view> refusal = "not two numbers";
-        if (kind == TableLine::BAND) {
-            refusal = bandRefusal(band);
-        }
+    FrequencyBand band{};
+    std::optional<std::string_view> refusal;
+    for (long long k = 0; output && requestedBand(request, k, band, refusal); ++k) {
         if (refusal) {
-            errors << "nlnm-rms: line " << number << ": " << *refusal << '\n';
+            writeRefusal(errors, *refusal);
             status = STATUS_REFUSED;
             continue;
         }
         writeCsvRows(output, band, models);
-        if (flushEachRow) {
-            output.flush();
-        }
     }
     return status;
+}
+
+int writeCsvBandsFile(LineInput& input, std::string_view fileName, ModelChoice models,
+                      std::ostream& output, std::ostream& errors) {
+    loadModelTable();
+    BandsFile file = bandsFile(input);
+    int status = STATUS_ANSWERED;
+    FrequencyBand band{};
+    std::string why;
+    // The table stops early only when nothing more can be written.
+    while (output) {
+        const BandLine line = readBandLine(file, band, why);
+        if (line == BandLine::END) {
+            break;
+        }
+        if (line == BandLine::READ_ERROR) {
+            writeReadError(errors, fileName, input.error);
+            return STATUS_REFUSED;
+        }
+        if (line == BandLine::FAULT) {
+            writeMessageStart(errors, fileName);
+            errors << "line " << file.table.lineNumber << ": " << why << '\n';
+            status = STATUS_REFUSED;
+            continue;
+        }
+        writeCsvRows(output, band, models);
+    }
+    return status;
+}
+
+int writeCsvTable(LineInput& input, ModelChoice models, std::ostream& output,
+                  std::ostream& errors) {
+    output << CSV_HEADER;
+    return writeCsvBandsFile(input, {}, models, output, errors);
 }

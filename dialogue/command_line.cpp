@@ -6,11 +6,14 @@
 #include "dialogue/batch.hpp"
 #include "dialogue/console_dialogue.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -60,27 +63,62 @@ constexpr std::string_view USAGE =
     "Exit status: 0 every band answered, or the dialogue ended; 1 a band refused (outside the\n"
     "dialogue) or the output could not be written; 2 the command line is wrong.\n";
 
-// The argument as it can stand in one line of a message: control characters shown as '?'.
-std::string printable(std::string_view argument) {
-    std::string shown(argument);
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            c = '?';
-        }
-    }
-    return shown;
-}
-
-bool isWholeNumber(std::string_view argument) {
-    return !argument.empty() && numberPrefixLength(argument) == argument.size();
-}
-
 CommandLine usageError(std::string message) {
-    return {Mode::DIALOGUE,
-            false,
-            {},
-            ModelChoice::NLNM,
-            "nlnm-rms: " + message + "; see nlnm-rms --help"};
+    CommandLine wrong{};
+    wrong.usageError = "nlnm-rms: " + message + "; see nlnm-rms --help";
+    return wrong;
+}
+
+std::string quoted(std::string_view argument) {
+    return "\"" + printableText(argument) + "\"";
+}
+
+// The value of an option given as the next argument or after "=" in the same one; none when
+// `argument` is not that option. `i` moves past a value taken from the next argument.
+struct OptionValue {
+    bool given;
+    bool missing; // the option came last, without its value
+    std::string_view value;
+};
+OptionValue optionValue(std::string_view option, int argc, const char* const argv[], int& i) {
+    const std::string_view argument = argv[i];
+    if (argument == option) {
+        if (i + 1 == argc) {
+            return {true, true, {}};
+        }
+        return {true, false, argv[++i]};
+    }
+    if (argument.size() > option.size() && argument.substr(0, option.size()) == option &&
+        argument[option.size()] == '=') {
+        return {true, false, argument.substr(option.size() + 1)};
+    }
+    return {false, false, {}};
+}
+
+// A grid's steps: a whole number from 1 to 1000, written in plain digits.
+std::optional<int> gridSteps(std::string_view text) {
+    if (text.empty() || text.size() > 4) {
+        return std::nullopt;
+    }
+    int steps = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        steps = steps * 10 + (c - '0');
+    }
+    if (steps < 1 || steps > MOST_GRID_STEPS) {
+        return std::nullopt;
+    }
+    return steps;
+}
+
+std::string countOfNumbers(int count) {
+    constexpr const char* WORDS[] = {"none was",   "one was",   "two were", "three were",
+                                     "four were",  "five were", "six were", "seven were",
+                                     "eight were", "nine were", "ten were"};
+    return count < static_cast<int>(std::size(WORDS)) ? WORDS[count]
+                                                      : std::to_string(count) + " were";
 }
 
 constexpr std::string_view MODEL_OPTION = "--model";
@@ -108,13 +146,51 @@ std::optional<ModelChoice> modelNamed(std::string_view name) {
 
 } // namespace
 
+namespace {
+
+// The table of every bands file on the command line, or of standard input when none is named,
+// under one header. A file that cannot be opened is said so, and the others are still read.
+int writeCsvFiles(const CommandLine& commandLine, ProgramStreams streams) {
+    streams.input.fileConventions = true;
+    streams.output << CSV_HEADER;
+    const std::vector<std::string> standardInput{"-"};
+    const std::vector<std::string>& files =
+        commandLine.bandFiles.empty() ? standardInput : commandLine.bandFiles;
+    int status = STATUS_ANSWERED;
+    for (const std::string& name : files) {
+        if (!streams.output) {
+            break;
+        }
+        if (name == "-") {
+            status = std::max(status, writeCsvBandsFile(streams.input, {}, commandLine.models,
+                                                        streams.output, streams.errors));
+            continue;
+        }
+        const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            streams.errors << "nlnm-rms: " << printableText(name) << ": " << std::strerror(errno)
+                           << '\n';
+            status = STATUS_REFUSED;
+            continue;
+        }
+        LineInput input = descriptorInput(descriptor, &streams.output, true);
+        status = std::max(status, writeCsvBandsFile(input, name, commandLine.models, streams.output,
+                                                    streams.errors));
+        close(descriptor);
+    }
+    return status;
+}
+
+} // namespace
+
 CommandLine parseCommandLine(int argc, const char* const argv[]) {
     std::optional<Mode> request; // --help or --version, the first one given
+    CommandLine line{};
     bool csv = false;
-    ModelChoice models = ModelChoice::NLNM;
     bool optionsEnded = false;
     int numberCount = 0;
-    double edges[2] = {0, 0};
+    BandEdge edges[2]{};
+    std::string_view gridOption; // the grid option given, if any
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (!optionsEnded) {
@@ -132,41 +208,94 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
                 csv = true;
                 continue;
             }
-            // The name follows as the next argument, or after "=" in the same one.
-            const bool nameFollows = argument == MODEL_OPTION;
-            if (nameFollows || argument.substr(0, MODEL_OPTION.size() + 1) == "--model=") {
-                if (nameFollows && i + 1 == argc) {
+            if (const OptionValue model = optionValue(MODEL_OPTION, argc, argv, i); model.given) {
+                if (model.missing) {
                     return usageError("--model needs a name: " + std::string(MODEL_NAMES));
                 }
-                const std::string_view name = nameFollows
-                                                  ? std::string_view(argv[++i])
-                                                  : argument.substr(MODEL_OPTION.size() + 1);
-                const std::optional<ModelChoice> choice = modelNamed(name);
+                const std::optional<ModelChoice> choice = modelNamed(model.value);
                 if (!choice) {
-                    return usageError("\"" + printable(name) +
-                                      "\" is not a model: " + std::string(MODEL_NAMES));
+                    return usageError(quoted(model.value) +
+                                      " is not a model: " + std::string(MODEL_NAMES));
                 }
-                models = *choice;
+                line.models = *choice;
+                continue;
+            }
+            bool gridGiven = false;
+            for (const auto& [option, base] :
+                 {std::pair<std::string_view, double>{"--per-octave", 2}, {"--per-decade", 10}}) {
+                const OptionValue steps = optionValue(option, argc, argv, i);
+                if (!steps.given) {
+                    continue;
+                }
+                const std::optional<int> count = gridSteps(steps.value);
+                if (steps.missing || !count) {
+                    return usageError(std::string(option) + " takes a whole number from 1 to 1000" +
+                                      (steps.missing ? "" : ", not " + quoted(steps.value)));
+                }
+                if (!gridOption.empty() && gridOption != option) {
+                    return usageError("--per-octave and --per-decade cannot both be given");
+                }
+                gridOption = option;
+                line.request.stepsPerBase = *count;
+                line.request.base = base;
+                gridGiven = true;
+            }
+            if (gridGiven) {
                 continue;
             }
         }
-        if (!isWholeNumber(argument)) {
-            return usageError("\"" + printable(argument) + "\" is neither an option nor a number");
+        BandEdge edge{};
+        switch (readBandEdge(argument, edge)) {
+        case EdgeReading::EDGE:
+            if (numberCount < 2) {
+                edges[numberCount] = edge;
+            }
+            ++numberCount;
+            continue;
+        case EdgeReading::TEXT_AFTER:
+            return usageError(quoted(argument) + " is not a number with a unit: Hz, mHz, kHz or s");
+        case EdgeReading::UNIT_ALONE:
+            return usageError(quoted(argument) +
+                              " stands alone: a unit goes with its number, as in 10mHz");
+        case EdgeReading::NOT_A_NUMBER:
+            break;
         }
-        if (numberCount < 2) {
-            edges[numberCount] = numberPrefixValue(argument);
+        // Else a file of bands, for the CSV table, unless it is an option that does not exist.
+        if ((argument.size() > 1 && argument[0] == '-' && !optionsEnded) || argument.empty()) {
+            return usageError(quoted(argument) + " is neither an option nor a number");
         }
-        ++numberCount;
+        line.bandFiles.emplace_back(argument);
+    }
+    // Without --csv, which may come after them, files are not read.
+    if (!line.bandFiles.empty() && !csv) {
+        return usageError(quoted(line.bandFiles.front()) + " is neither an option nor a number");
     }
     if (request) {
-        return {*request, false, {}, models, ""};
+        CommandLine asked{};
+        asked.mode = *request;
+        asked.models = line.models;
+        return asked;
+    }
+    if (!line.bandFiles.empty() && numberCount > 0) {
+        return usageError("give a band F1 F2 or files of bands, not both");
     }
     if (numberCount != 0 && numberCount != 2) {
-        return usageError("a band is two numbers, f1 and f2, not " + std::to_string(numberCount));
+        return usageError("a band is two numbers, f1 and f2; " + countOfNumbers(numberCount) +
+                          " given");
     }
-    const bool bandGiven = numberCount == 2;
-    const Mode mode = csv ? Mode::CSV : bandGiven ? Mode::ONE_BAND : Mode::DIALOGUE;
-    return {mode, bandGiven, {edges[0], edges[1]}, models, ""};
+    line.bandGiven = numberCount == 2;
+    if (!gridOption.empty()) {
+        if (!line.bandGiven) {
+            return usageError(std::string(gridOption) + " needs the band F1 F2 to cut");
+        }
+        if (const std::optional<std::string_view> fault = gridFault(edges[0], edges[1])) {
+            return usageError(std::string(*fault));
+        }
+    }
+    line.request.first = edges[0];
+    line.request.second = edges[1];
+    line.mode = csv ? Mode::CSV : line.bandGiven ? Mode::ONE_BAND : Mode::DIALOGUE;
+    return line;
 }
 
 int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
@@ -175,7 +304,7 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         streams.errors << commandLine.usageError << '\n';
         return STATUS_USAGE_ERROR;
     }
-    // Only a failed write sets errno from here on, so that it can say why.
+    // errno says why a write failed; reads and opens that fail say so at once.
     errno = 0;
     int status = STATUS_ANSWERED;
     switch (commandLine.mode) {
@@ -187,23 +316,27 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
                        << ")\n";
         break;
     case Mode::ONE_BAND:
-        status =
-            answerOneBand(commandLine.band, commandLine.models, streams.output, streams.errors);
+        status = answerRequestedBands(commandLine.request, commandLine.models, streams.output,
+                                      streams.errors);
         break;
     case Mode::CSV:
-        status =
-            commandLine.bandGiven
-                ? writeCsvBand(commandLine.band, commandLine.models, streams.output, streams.errors)
-                : writeCsvTable(streams.input, commandLine.models, streams.output, streams.errors,
-                                streams.outputIsTerminal);
+        status = commandLine.bandGiven ? writeCsvRequest(commandLine.request, commandLine.models,
+                                                         streams.output, streams.errors)
+                                       : writeCsvFiles(commandLine, streams);
         break;
     case Mode::DIALOGUE: {
+        streams.input.fileConventions = false;
         // A terminal echoes what is typed; for piped answers the console writes them back. A
         // person at a terminal, both ways, edits the answers and calls back earlier ones.
         TextConsole console{streams.input, streams.output, !streams.inputIsTerminal,
                             lineEditingBuilt() && streams.inputIsTerminal &&
                                 streams.outputIsTerminal};
         runDialogue(console, commandLine.models);
+        // A conversation cut by a read fault did not end: it failed.
+        if (streams.input.error != 0) {
+            writeReadError(streams.errors, {}, streams.input.error);
+            status = STATUS_REFUSED;
+        }
         break;
     }
     }

@@ -2,39 +2,46 @@
 // from the arguments, in GNU style, and run on the streams given.
 #pragma once
 
+#include "console/line_input.hpp"
 #include "dialogue/band_entry.hpp"
 #include "dialogue/band_report.hpp"
+#include "dialogue/band_request.hpp"
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 enum class Mode {
     DIALOGUE, // no band, no mode: the conversation
-    ONE_BAND, // nlnm-rms F1 F2
-    CSV,      // nlnm-rms --csv [F1 F2]
+    ONE_BAND, // nlnm-rms F1 F2, or a grid over it
+    CSV,      // nlnm-rms --csv [F1 F2 | FILE...]
     HELP,
     VERSION,
 };
 
 struct CommandLine {
     Mode mode;
-    bool bandGiven;     // F1 F2 were given (ONE_BAND, or CSV for that band alone)
-    FrequencyBand band; // read as the dialogue reads a number
-    ModelChoice models; // --model: the NLNM unless another is named
+    bool bandGiven;                     // F1 F2 were given (ONE_BAND, or CSV for that band or grid)
+    BandRequest request;                // the band F1 F2, with units, or a grid over it
+    std::vector<std::string> bandFiles; // CSV: files of bands, "-" for standard input
+    ModelChoice models;                 // --model: the NLNM unless another is named
     // The one line that tells what is wrong, naming --help; empty for a sound command line.
     std::string usageError;
 };
 
-// Options may come anywhere before "--", which ends them: --help (or -h), --version, --csv and
-// --model NAME (or --model=NAME; nlnm, nhnm or both, in any case; the last one counts).
-// Any other argument must be a number as the dialogue reads it, all of it (so -1 and " 1" are,
-// "1x" and "-" are not), and there must be none or two. --help and --version win over band
-// numbers, the first of them over the other, but not over an argument that is wrong.
+// Options may come anywhere before "--", which ends them: --help (or -h), --version, --csv,
+// --model NAME (nlnm, nhnm or both, in any case; the last one counts), --per-octave N and
+// --per-decade N (N whole, 1 to 1000), each also as --option=VALUE. An argument that starts
+// like a number (or inf) must be a band edge, all of it, with an optional unit (so -1, 10mHz
+// and "30 s" are, "1k" and "10MHz" are not), and there must be none or two. With --csv, any
+// other argument is a file of bands ("-" standard input), but not beside a band. --help and
+// --version win over band numbers, the first of them over the other, but not over an argument
+// that is wrong.
 CommandLine parseCommandLine(int argc, const char* const argv[]);
 
 // Where the program reads and writes, and whether a person is at either end.
 struct ProgramStreams {
-    std::istream& input;
+    LineInput& input;
     std::ostream& output;
     std::ostream& errors;
     bool inputIsTerminal;

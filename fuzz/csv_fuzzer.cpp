@@ -1,8 +1,9 @@
-// Arbitrary bytes as the input of the CSV table of both models. Whatever they are, the table must
-// come out as CSV that a program reads: the header, then for each band an NLNM row and an NHNM
-// row of seven fields with the model's name, the band's edges, three finite figures and the
-// notes that its edges call for. And every input line must be accounted for: skipped (empty,
-// blanks, a comment), its rows, or a message on standard error that names it, in order.
+// Arbitrary bytes as a bands file for the CSV table of both models: headers, units, periods,
+// quotes and line ends of every kind. Whatever they are, the table must come out as CSV that a
+// program reads: the header, then for each band an NLNM row and an NHNM row of seven fields
+// with the model's name, the band's edges, three finite figures and the notes that its edges
+// call for. Messages name lines of the input, in order, at most one each. And the table reads
+// back as its bands: read again, it gives the same NLNM rows, each twice.
 #include "dialogue/batch.hpp"
 #include "fuzz_checks.hpp"
 
@@ -15,14 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::string_view REASONS[] = {"not two numbers", "f2 must be higher than f1",
-                                        "f2 is too large"};
-
-bool isSkipped(std::string_view line) {
-    const std::size_t first = line.find_first_not_of(" \t");
-    return first == std::string_view::npos || line[first] == '#';
-}
 
 std::vector<std::string_view> fieldsOf(std::string_view row) {
     std::vector<std::string_view> fields;
@@ -65,57 +58,74 @@ long long messageLine(std::string_view message) {
     constexpr std::string_view START = "nlnm-rms: line ";
     require(startsWith(message, START), "a message names its line");
     const std::size_t colon = message.find(": ", START.size());
-    require(colon != std::string_view::npos, "a message gives its reason");
-    bool known = false;
-    for (const std::string_view reason : REASONS) {
-        known = known || message.substr(colon + 2) == reason;
-    }
-    require(known, "a message gives one of the reasons");
+    require(colon != std::string_view::npos && colon + 2 < message.size(),
+            "a message gives its reason");
     return static_cast<long long>(readBack(message.substr(START.size(), colon - START.size())));
+}
+
+// How many lines a text file holds: "\n", "\r\n" and a lone "\r" each end one.
+long long lineCount(std::string_view input) {
+    long long count = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (input[i] == '\n' ||
+            (input[i] == '\r' && (i + 1 == input.size() || input[i + 1] != '\n'))) {
+            ++count;
+        }
+    }
+    const bool lastEnded = input.empty() || input.back() == '\n' || input.back() == '\r';
+    return lastEnded ? count : count + 1;
+}
+
+struct TableRun {
+    int status;
+    std::string rows; // after the header
+    std::string errors;
+};
+
+TableRun tableOf(std::string_view input, ModelChoice models) {
+    LineInput in = textInput(input, true);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = writeCsvTable(in, models, out, err);
+    const std::string table = out.str();
+    require(startsWith(table, CSV_HEADER), "the header comes first");
+    return {status, table.substr(CSV_HEADER.size()), err.str()};
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = writeCsvTable(in, ModelChoice::BOTH, out, err, false);
-    const std::string table = out.str();
-    const std::string errors = err.str();
-    require(startsWith(table, CSV_HEADER), "the header comes first");
-    require(endsWith(table, "\n") && (errors.empty() || endsWith(errors, "\n")),
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const TableRun table = tableOf(input, ModelChoice::BOTH);
+    require((table.rows.empty() || endsWith(table.rows, "\n")) &&
+                (table.errors.empty() || endsWith(table.errors, "\n")),
             "every line is ended");
-    const std::vector<std::string_view> rows =
-        splitLines(std::string_view(table).substr(CSV_HEADER.size()));
-    const std::vector<std::string_view> messages = splitLines(errors);
-    require(status == (messages.empty() ? 0 : 1), "status 1 exactly when a line was refused");
+    const std::vector<std::string_view> rows = splitLines(table.rows);
+    const std::vector<std::string_view> messages = splitLines(table.errors);
+    require(table.status == (messages.empty() ? 0 : 1), "status 1 exactly when a line was refused");
     // Both models: two rows per band, the NLNM's and the NHNM's, for the same edges.
     require(rows.size() % 2 == 0, "two rows per band");
+    std::string nlnmRowsTwice;
     for (std::size_t k = 0; k < rows.size(); k += 2) {
         checkRow(rows[k], "NLNM");
         checkRow(rows[k + 1], "NHNM");
         require(fieldsOf(rows[k])[1] == fieldsOf(rows[k + 1])[1] &&
                     fieldsOf(rows[k])[2] == fieldsOf(rows[k + 1])[2],
                 "both rows of a band have its edges");
-    }
-    const std::vector<std::string_view> lines = answerLines(input);
-    std::size_t row = 0;
-    std::size_t message = 0;
-    for (std::size_t number = 1; number <= lines.size(); ++number) {
-        if (isSkipped(lines[number - 1])) {
-            continue;
-        }
-        if (message < messages.size() &&
-            messageLine(messages[message]) == static_cast<long long>(number)) {
-            ++message;
-        } else {
-            require(row < rows.size(), "a line that is neither skipped nor refused has its rows");
-            row += 2;
+        for (int twice = 0; twice < 2; ++twice) {
+            nlnmRowsTwice.append(rows[k]).append("\n");
         }
     }
-    require(row == rows.size() && message == messages.size(),
-            "every row and every message belongs to a line of the input");
+    long long lastLine = 0;
+    for (const std::string_view message : messages) {
+        const long long line = messageLine(message);
+        require(line > lastLine && line <= lineCount(input),
+                "messages name lines of the input, in order, one each at most");
+        lastLine = line;
+    }
+    const std::string written = std::string(CSV_HEADER) + table.rows;
+    const TableRun readBack = tableOf(written, ModelChoice::NLNM);
+    require(readBack.status == 0 && readBack.errors.empty() && readBack.rows == nlnmRowsTwice,
+            "the table reads back as its bands");
     return 0;
 }

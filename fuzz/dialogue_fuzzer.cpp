@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkNumberReading(answer.substr(skipped));
         }
     }
-    std::istringstream answers(input);
+    LineInput answers = textInput(input, false);
     std::ostringstream transcript;
     TextConsole console{answers, transcript, true};
     runDialogue(console, ModelChoice::BOTH);

@@ -1,5 +1,6 @@
 #include "dialogue/band_entry.hpp"
 #include "dialogue/batch.hpp"
+#include "tables/bands_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,54 +12,76 @@ namespace {
 
 const double INF = std::numeric_limits<double>::infinity();
 
-// The table's reading of a line: what is a band, what is skipped, and what is refused outright,
-// with text never read as 0.
-TEST(TableLineTest, BandsSkipsAndRefusals) {
+// A bands file's reading of a line without a header: what is a band, what is skipped, and what
+// is refused outright, with text never read as 0. Each line is read as a file of its own.
+TEST(BandsLineTest, BandsSkipsAndRefusals) {
     struct Case {
         std::string line;
-        TableLine kind;
+        const char* fault; // nullptr: a band, or nothing at all for a skipped line
         double f1;
         double f2;
     };
+    const char* const NOT_TWO = "not two numbers";
     const Case cases[] = {
-        {"1 10", TableLine::BAND, 1, 10},
-        {"1\t10", TableLine::BAND, 1, 10},
-        {"  1   10  ", TableLine::BAND, 1, 10},
-        {"1,10", TableLine::BAND, 1, 10},
-        {"1;10", TableLine::BAND, 1, 10},
-        {"1 , 10", TableLine::BAND, 1, 10},
-        {"1\t;\t10", TableLine::BAND, 1, 10},
-        {"1e-3 1 # microseism band", TableLine::BAND, 0.001, 1},
-        {"1 10#", TableLine::BAND, 1, 10},
-        {"-1 +5", TableLine::BAND, -1, 5},
-        {".5,2.5E1", TableLine::BAND, 0.5, 25},
-        {"-1e400 1", TableLine::BAND, -INF, 1}, // read, and left to the band's own tests
-        {"10 1", TableLine::BAND, 10, 1},
-        {"", TableLine::SKIPPED, 0, 0},
-        {" \t ", TableLine::SKIPPED, 0, 0},
-        {"# f1 f2", TableLine::SKIPPED, 0, 0},
-        {"   #1 10", TableLine::SKIPPED, 0, 0},
-        {"1", TableLine::NOT_TWO_NUMBERS, 0, 0},
-        {"1 10 100", TableLine::NOT_TWO_NUMBERS, 0, 0}, // a third number
-        {"1 10 x", TableLine::NOT_TWO_NUMBERS, 0, 0},
-        {"1x10", TableLine::NOT_TWO_NUMBERS, 0, 0}, // the dialogue's any-character separator
-        {"1-10", TableLine::NOT_TWO_NUMBERS, 0, 0},
-        {"1/10", TableLine::NOT_TWO_NUMBERS, 0, 0},
-        {"1,,10", TableLine::NOT_TWO_NUMBERS, 0, 0},
-        {"1,;10", TableLine::NOT_TWO_NUMBERS, 0, 0},
-        {"1,5 10", TableLine::NOT_TWO_NUMBERS, 0, 0}, // a decimal comma gives three numbers
-        {"1,", TableLine::NOT_TWO_NUMBERS, 0, 0},
-        {"abc", TableLine::NOT_TWO_NUMBERS, 0, 0}, // not 0 to 0
-        {"x 10", TableLine::NOT_TWO_NUMBERS, 0, 0},
-        {"1 e5", TableLine::NOT_TWO_NUMBERS, 0, 0},
-        {"1 10\r", TableLine::NOT_TWO_NUMBERS, 0, 0}, // a lone "\r" is no blank
-        {std::string("1 10\0", 5), TableLine::NOT_TWO_NUMBERS, 0, 0},
+        {"1 10", nullptr, 1, 10},
+        {"1\t10", nullptr, 1, 10},
+        {"  1   10  ", nullptr, 1, 10},
+        {"1\t\t10", nullptr, 1, 10},
+        {"1,10", nullptr, 1, 10},
+        {"1;10", nullptr, 1, 10},
+        {"1 , 10", nullptr, 1, 10},
+        {"1\t;\t10", nullptr, 1, 10},
+        {"1e-3 1 # microseism band", nullptr, 0.001, 1},
+        {"1 10#", nullptr, 1, 10},
+        {"-1 +5", nullptr, -1, 5},
+        {".5,2.5E1", nullptr, 0.5, 25},
+        {"-1e400 1", nullptr, -INF, 1},
+        {"-inf 1", nullptr, -INF, 1}, // as the table writes an f1 beyond the double range
+        {"10 mHz 1 Hz", nullptr, 1e-2, 1},
+        {"10mHz;1kHz", nullptr, 1e-2, 1e3},
+        {"1 10\r", nullptr, 1, 10}, // a lone "\r" ends a line, as old spreadsheets write
+        {"", nullptr, 0, 0},
+        {" \t ", nullptr, 0, 0},
+        {"# f1 f2", nullptr, 0, 0},
+        {"   #1 10", nullptr, 0, 0},
+        {"10 1", "f2 must be higher than f1", 0, 0},
+        {"1 1e400", "f2 is too large", 0, 0},
+        {"30s 1", "f1 is a period and f2 a frequency", 0, 0},
+        {"1 30 s", "f1 is a frequency and f2 a period", 0, 0},
+        {"30s 30s", "the periods must differ", 0, 0},
+        {"0s 30s", "a period must be positive and finite", 0, 0},
+        {"1", "one number, not two", 0, 0},
+        {"1 10 100", "three numbers, not two", 0, 0},
+        {"1 10 x", NOT_TWO, 0, 0},
+        {"1x10", NOT_TWO, 0, 0}, // the dialogue's any-character separator
+        {"1-10", NOT_TWO, 0, 0},
+        {"1/10", NOT_TWO, 0, 0},
+        {"1,,10", NOT_TWO, 0, 0},
+        {"1,;10", NOT_TWO, 0, 0},
+        {"1,5 10", NOT_TWO, 0, 0}, // a decimal comma parts the fields
+        {"1,", NOT_TWO, 0, 0},
+        {"abc 1", NOT_TWO, 0, 0}, // not 0 to 1
+        {"x 10", NOT_TWO, 0, 0},
+        {"1 e5", NOT_TWO, 0, 0},
+        {"1k 10", NOT_TWO, 0, 0},    // no such unit
+        {"1 10MHz", NOT_TWO, 0, 0},  // mHz is not MHz
+        {"mHz 1 10", NOT_TWO, 0, 0}, // a unit before any number
+        {std::string("1 10\0", 5), NOT_TWO, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        LineInput input = textInput(c.line, true);
+        BandsFile file = bandsFile(input);
         FrequencyBand band{0, 0};
-        EXPECT_EQ(readTableLine(c.line, band), c.kind);
-        if (c.kind == TableLine::BAND) {
+        std::string why;
+        const BandLine read = readBandLine(file, band, why);
+        if (c.fault != nullptr) {
+            EXPECT_EQ(read, BandLine::FAULT);
+            EXPECT_EQ(why, c.fault);
+        } else if (c.f1 == 0 && c.f2 == 0) {
+            EXPECT_EQ(read, BandLine::END);
+        } else {
+            ASSERT_EQ(read, BandLine::BAND) << why;
             EXPECT_EQ(band.f1, c.f1);
             EXPECT_EQ(band.f2, c.f2);
         }
@@ -81,13 +104,12 @@ struct Table {
     int flushes;
 };
 
-Table tableOf(const std::string& input, bool flushEachRow = false,
-              ModelChoice models = ModelChoice::NLNM) {
-    std::istringstream in(input);
+Table tableOf(const std::string& input, ModelChoice models = ModelChoice::NLNM) {
+    LineInput in = textInput(input, true);
     CountingBuffer buffer;
     std::ostream out(&buffer);
     std::ostringstream err;
-    const int status = writeCsvTable(in, models, out, err, flushEachRow);
+    const int status = writeCsvTable(in, models, out, err);
     const std::string written = buffer.str();
     EXPECT_EQ(written.substr(0, CSV_HEADER.size()), CSV_HEADER);
     return {status, written.substr(CSV_HEADER.size()), err.str(), buffer.flushes};
@@ -140,7 +162,7 @@ TEST(CsvTableTest, NoteBelowAloneAndAnInfiniteF1) {
 
 // With both models each band has two rows, the NLNM's first, each with its model's notes.
 TEST(CsvTableTest, BothModelsGiveTwoRowsPerBand) {
-    const Table table = tableOf("1 10\n1e-6 20\n10 1\n20 30\n", false, ModelChoice::BOTH);
+    const Table table = tableOf("1 10\n1e-6 20\n10 1\n20 30\n", ModelChoice::BOTH);
     EXPECT_EQ(table.status, 1);
     EXPECT_EQ(table.errors, "nlnm-rms: line 3: f2 must be higher than f1\n");
     expectRows(table.rows, {{"NLNM,1,10,", ","},
@@ -149,13 +171,6 @@ TEST(CsvTableTest, BothModelsGiveTwoRowsPerBand) {
                             {"NHNM,1e-06,20,", ",ignored above 10 Hz; ignored below 1e-5 Hz"},
                             {"NLNM,20,30,", ",old LNM above 10 Hz"},
                             {"NHNM,20,30,0,0,0,", ",ignored above 10 Hz"}});
-}
-
-// Rows go out through one buffer; only for a person at a terminal is each row flushed.
-TEST(CsvTableTest, FlushedRowByRowOnlyWhenAsked) {
-    const std::string bands = "1 10\n2 20\n3 30\n";
-    EXPECT_EQ(tableOf(bands, false).flushes, 0);
-    EXPECT_EQ(tableOf(bands, true).flushes, 3);
 }
 
 } // namespace

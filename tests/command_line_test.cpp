@@ -22,7 +22,7 @@ struct ProgramRun {
 
 ProgramRun runWith(std::vector<const char*> arguments, const std::string& input = "") {
     arguments.insert(arguments.begin(), "nlnm-rms");
-    std::istringstream in(input);
+    LineInput in = textInput(input, false);
     std::ostringstream out;
     std::ostringstream err;
     const int status = runProgram(static_cast<int>(arguments.size()), arguments.data(),
@@ -145,11 +145,17 @@ TEST(CommandLineTest, UsageErrors) {
         std::string named; // the part of the message that names what is wrong
     };
     const Case cases[] = {
-        {{"1x", "10"}, "\"1x\" is neither an option nor a number"},
+        {{"1x", "10"}, "\"1x\" is not a number with a unit: Hz, mHz, kHz or s"},
+        {{"1k", "10"}, "\"1k\" is not a number with a unit"},
+        {{"1", "10MHz"}, "\"10MHz\" is not a number with a unit"}, // mHz is not MHz
+        {{"10", "mHz", "1", "Hz"}, "\"mHz\" stands alone: a unit goes with its number"},
+        {{"--csv", "s"}, "\"s\" stands alone"}, // not a file: ./s is one
         {{"abc"}, "\"abc\""},
+        {{"abc", "--csv", "1"}, "give a band F1 F2 or files of bands, not both"},
+        {{"--csv", "1", "10", "-"}, "give a band F1 F2 or files of bands, not both"},
         {{"-e5"}, "\"-e5\""},
         {{"-"}, "\"-\""},
-        {{"1 "}, "\"1 \""}, // a blank after the number is not part of it
+        {{" 1 "}, "one was given"}, // blanks around an edge are not part of it
         {{""}, "\"\""},
         {{"--frequency"}, "\"--frequency\""},
         {{"--HELP"}, "\"--HELP\""},
@@ -157,9 +163,24 @@ TEST(CommandLineTest, UsageErrors) {
         {{"--frequency", "--help"}, "\"--frequency\""},
         {{"--", "--help"}, "\"--help\""}, // after -- nothing is an option
         {{"--", "--"}, "\"--\""},
-        {{"1"}, "not 1"},
-        {{"1", "2", "3"}, "not 3"},
-        {{"--csv", "1"}, "not 1"},
+        {{"1"}, "a band is two numbers, f1 and f2; one was given"},
+        {{"1", "2", "3"}, "; three were given"},
+        {{"--csv", "1"}, "; one was given"},
+        // Grids: steps from 1 to 1000, and a band with 0 < F1 < F2 < infinity to cut.
+        {{"--per-octave", "3"}, "--per-octave needs the band F1 F2 to cut"},
+        {{"--csv", "--per-decade=3", "bands.txt"}, "--per-decade needs the band F1 F2"},
+        {{"--per-octave"}, "--per-octave takes a whole number from 1 to 1000"},
+        {{"--per-octave", "0", "1", "2"}, "from 1 to 1000, not \"0\""},
+        {{"--per-octave=1001", "1", "2"}, "not \"1001\""},
+        {{"--per-decade=2.5", "1", "2"}, "not \"2.5\""},
+        {{"--per-decade", "-3", "1", "2"}, "not \"-3\""},
+        {{"--per-octave=3", "--per-decade=3", "1", "2"}, "cannot both be given"},
+        {{"--per-octave=3", "2", "1"}, "a grid needs 0 < F1 < F2 < infinity"},
+        {{"--per-octave=3", "0", "1"}, "a grid needs 0 < F1 < F2 < infinity"},
+        {{"--per-octave=3", "1", "inf"}, "a grid needs 0 < F1 < F2 < infinity"},
+        {{"--per-octave=3", "1", "1"}, "a grid needs 0 < F1 < F2 < infinity"},
+        {{"--per-octave=3", "30s", "30s"}, "two periods with 0 < T1 < T2 < infinity"},
+        {{"--per-octave=3", "1", "30s"}, "both frequencies or both periods"},
         // A model that is not one of the three, or none at all.
         {{"--model"}, "--model needs a name: nlnm, nhnm or both"},
         {{"1", "10", "--model"}, "--model needs a name: nlnm, nhnm or both"},
@@ -207,7 +228,7 @@ TEST(CommandLineTest, AFailedWriteIsAnError) {
         SCOPED_TRACE(arguments.size() > 1 ? arguments[1] : "dialogue");
         RefusingBuffer refusing;
         std::ostream out(&refusing);
-        std::istringstream in("1 10\n");
+        LineInput in = textInput("1 10\n", false);
         std::ostringstream err;
         EXPECT_EQ(runProgram(static_cast<int>(arguments.size()), arguments.data(),
                              {in, out, err, false, false}),

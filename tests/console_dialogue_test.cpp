@@ -31,7 +31,7 @@ std::string results(const std::string& f1, const std::string& f2, const std::str
 const std::string BAND_1_TO_10 = results("1", "10", "1.31 e -8", "6.35 e -10", "5.94 e -11");
 
 std::string session(const std::string& answers, bool echoes = true) {
-    std::istringstream input(answers);
+    LineInput input = textInput(answers, false);
     std::ostringstream output;
     TextConsole console{input, output, echoes};
     runDialogue(console, ModelChoice::NLNM);

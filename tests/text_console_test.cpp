@@ -16,7 +16,7 @@ const double INF = std::numeric_limits<double>::infinity();
 
 std::string written(double value) {
     std::ostringstream output;
-    std::istringstream input;
+    LineInput input = textInput({}, false);
     TextConsole console{input, output, false};
     writeNumber(console, value);
     return output.str();
@@ -51,7 +51,7 @@ TEST(WriteNumberTest, ShortestRoundTripTextBetweenBlanks) {
 
 std::string writtenFixed(double value, int decimals) {
     std::ostringstream output;
-    std::istringstream input;
+    LineInput input = textInput({}, false);
     TextConsole console{input, output, false};
     writeFixedNumber(console, value, decimals);
     return output.str();
@@ -83,7 +83,7 @@ struct Session {
 
 // Reads answers from `input` until the end, with the prompt "? ".
 Session readAll(const std::string& input, bool echoes) {
-    std::istringstream in(input);
+    LineInput in = textInput(input, false);
     std::ostringstream out;
     TextConsole console{in, out, echoes};
     Session session;

@@ -1,0 +1,156 @@
+#include "console/line_input.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <ostream>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+LineInput emptyInput(int descriptor, std::string_view text, std::ostream* flushBeforeWait,
+                     bool fileConventions) {
+    LineInput input;
+    input.descriptor = descriptor;
+    input.text = text;
+    input.flushBeforeWait = flushBeforeWait;
+    input.fileConventions = fileConventions;
+    input.bufferStart = 0;
+    input.bufferEnd = 0;
+    input.textPosition = 0;
+    input.atStart = true;
+    input.lastLineEnded = true;
+    input.pendingReturn = false;
+    input.exhausted = false;
+    input.error = 0;
+    return input;
+}
+
+// Whether a read of `descriptor` would wait: no byte is ready. A descriptor that poll cannot
+// ask (closed, say) does not wait; the read itself then says what is wrong.
+bool wouldWait(int descriptor) {
+    pollfd ask{descriptor, POLLIN, 0};
+    return poll(&ask, 1, 0) == 0;
+}
+
+// Reads more bytes into the buffer after those it holds. False when none came: at the end of the
+// input or at a fault.
+bool readMore(LineInput& input) {
+    if (input.bufferStart == input.bufferEnd) {
+        input.bufferStart = 0;
+        input.bufferEnd = 0;
+    }
+    if (input.exhausted) {
+        return false;
+    }
+    char* const room = input.buffer + input.bufferEnd;
+    const std::size_t roomSize = LINE_INPUT_BUFFER_SIZE - input.bufferEnd;
+    if (input.descriptor < 0) {
+        const std::size_t count = std::min(roomSize, input.text.size() - input.textPosition);
+        std::memcpy(room, input.text.data() + input.textPosition, count);
+        input.textPosition += count;
+        input.bufferEnd += count;
+        input.exhausted = count == 0;
+        return count > 0;
+    }
+    if (input.flushBeforeWait != nullptr && wouldWait(input.descriptor)) {
+        input.flushBeforeWait->flush();
+    }
+    for (;;) {
+        const ssize_t count = read(input.descriptor, room, roomSize);
+        if (count > 0) {
+            input.bufferEnd += static_cast<std::size_t>(count);
+            return true;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        input.exhausted = true;
+        input.error = count < 0 ? errno : 0;
+        return false;
+    }
+}
+
+// Whether the input starts with `bytes`, read far enough to tell; only at the very start, when
+// the buffer is nearly empty.
+bool inputStartsWith(LineInput& input, std::string_view bytes) {
+    while (input.bufferEnd - input.bufferStart < bytes.size() && readMore(input)) {
+    }
+    const std::string_view held(input.buffer + input.bufferStart,
+                                input.bufferEnd - input.bufferStart);
+    return held.substr(0, bytes.size()) == bytes;
+}
+
+} // namespace
+
+LineInput descriptorInput(int descriptor, std::ostream* flushBeforeWait, bool fileConventions) {
+    return emptyInput(descriptor, {}, flushBeforeWait, fileConventions);
+}
+
+LineInput textInput(std::string_view text, bool fileConventions) {
+    return emptyInput(-1, text, nullptr, fileConventions);
+}
+
+LineRead readLine(LineInput& input, std::string& line) {
+    line.clear();
+    if (input.atStart) {
+        input.atStart = false;
+        if (input.fileConventions && inputStartsWith(input, BYTE_ORDER_MARK)) {
+            input.bufferStart += BYTE_ORDER_MARK.size();
+        }
+    }
+    bool anyByte = false;
+    bool tooLong = false;
+    for (;;) {
+        if (input.bufferStart == input.bufferEnd && !readMore(input)) {
+            if (input.error != 0) {
+                return LineRead::READ_ERROR;
+            }
+            input.lastLineEnded = false;
+            if (tooLong) {
+                return LineRead::TOO_LONG;
+            }
+            return anyByte ? LineRead::LINE : LineRead::END;
+        }
+        const char* start = input.buffer + input.bufferStart;
+        const char* end = input.buffer + input.bufferEnd;
+        if (input.pendingReturn) {
+            // The "\n" of a "\r\n" that a lone-"\r" line end already ended.
+            input.pendingReturn = false;
+            if (*start == '\n') {
+                ++input.bufferStart;
+                continue;
+            }
+        }
+        const char* lineEnd =
+            input.fileConventions
+                ? std::find_if(start, end, [](char c) { return c == '\n' || c == '\r'; })
+                : std::find(start, end, '\n');
+        anyByte = true;
+        if (!tooLong) {
+            try {
+                line.append(start, lineEnd);
+            } catch (const std::bad_alloc&) {
+                // Give the memory back and skip the rest of this line.
+                std::string().swap(line);
+                tooLong = true;
+            }
+        }
+        input.bufferStart = static_cast<std::size_t>(lineEnd - input.buffer);
+        if (lineEnd == end) {
+            continue;
+        }
+        ++input.bufferStart;
+        if (*lineEnd == '\r') {
+            input.pendingReturn = true;
+        } else if (!line.empty() && line.back() == '\r') {
+            line.pop_back(); // "\r\n" where only "\n" ends a line
+        }
+        input.lastLineEnded = true;
+        return tooLong ? LineRead::TOO_LONG : LineRead::LINE;
+    }
+}

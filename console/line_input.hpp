@@ -1,0 +1,50 @@
+// Lines of text read through a bounded buffer, from a file descriptor (a terminal, a pipe, a
+// file) or from text in memory. Never the whole input in memory and never mapped: one buffer
+// and the line at hand. A read fault is told apart from the end of the input, and a line too
+// long for memory is skipped without losing the lines after it.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+constexpr std::size_t LINE_INPUT_BUFFER_SIZE = 65536;
+
+struct LineInput {
+    int descriptor;        // read with read(2); -1 to read `text` instead
+    std::string_view text; // the whole input when descriptor is -1
+    // Flushed before a read that would wait for bytes (none are ready), so that what was
+    // written in answer to earlier lines reaches a person or a pipe before the program waits.
+    std::ostream* flushBeforeWait;
+    // The conventions of text files: a lone "\r" ends a line as old spreadsheets write it, and
+    // a UTF-8 byte-order mark at the very start is skipped. Without them only "\n" and "\r\n"
+    // end a line, and every byte is part of one.
+    bool fileConventions;
+
+    // Where the reading stands.
+    char buffer[LINE_INPUT_BUFFER_SIZE];
+    std::size_t bufferStart;
+    std::size_t bufferEnd;
+    std::size_t textPosition;
+    bool atStart;       // nothing read yet: a byte-order mark may come
+    bool lastLineEnded; // the last line read ended in a line end, not at the end of input
+    bool pendingReturn; // a "\r" ended the last line: a "\n" right after it belongs to it
+    bool exhausted;     // no bytes will come any more
+    int error;          // errno of the read that failed, 0 while none has
+};
+
+// Input from an open file descriptor, and from text that outlives the input.
+LineInput descriptorInput(int descriptor, std::ostream* flushBeforeWait, bool fileConventions);
+LineInput textInput(std::string_view text, bool fileConventions);
+
+enum class LineRead {
+    LINE,       // `line` holds the next line, without its line end
+    TOO_LONG,   // the next line could not be held in memory: it was skipped to its end
+    END,        // no more lines
+    READ_ERROR, // reading failed, errno in `error`; no more lines
+};
+
+// Reads the next line into `line`; a last line without a line end is a line too. Allocates
+// only as the line grows, and catches the allocation failure of a line too long for memory.
+LineRead readLine(LineInput& input, std::string& line);

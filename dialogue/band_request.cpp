@@ -1,0 +1,53 @@
+#include "dialogue/band_request.hpp"
+
+#include <cmath>
+
+namespace {
+
+// An edge this close below the end is the end: 10^(12/3) mHz is not exactly 10 Hz.
+constexpr double END_TOLERANCE = 1e-9;
+
+double gridEdge(const BandRequest& request, double start, long long k) {
+    return start * std::pow(request.base, static_cast<double>(k) / request.stepsPerBase);
+}
+
+} // namespace
+
+std::optional<std::string_view> gridFault(BandEdge first, BandEdge second) {
+    if (first.kind != second.kind) {
+        return "a grid's edges are both frequencies or both periods";
+    }
+    const bool periods = first.kind == EdgeKind::PERIOD;
+    const double lower = periods ? std::fmin(first.value, second.value) : first.value;
+    const double upper = periods ? std::fmax(first.value, second.value) : second.value;
+    if (!(0 < lower && lower < upper && upper < INFINITY)) {
+        return periods ? "a grid needs two periods with 0 < T1 < T2 < infinity"
+                       : "a grid needs 0 < F1 < F2 < infinity";
+    }
+    return std::nullopt;
+}
+
+bool requestedBand(const BandRequest& request, long long k, FrequencyBand& band,
+                   std::optional<std::string_view>& refusal) {
+    if (request.stepsPerBase == 0) {
+        if (k > 0) {
+            return false;
+        }
+        refusal = bandOfEdges(request.first, request.second, band);
+        return true;
+    }
+    const bool periods = request.first.kind == EdgeKind::PERIOD;
+    const double start =
+        periods ? std::fmin(request.first.value, request.second.value) : request.first.value;
+    const double end =
+        periods ? std::fmax(request.first.value, request.second.value) : request.second.value;
+    const double lower = gridEdge(request, start, k);
+    if (k > 0 && !(lower < end * (1 - END_TOLERANCE))) {
+        return false;
+    }
+    const double upper = gridEdge(request, start, k + 1);
+    const BandEdge from{lower, request.first.kind};
+    const BandEdge to{upper, request.first.kind};
+    refusal = bandOfEdges(from, to, band);
+    return true;
+}

@@ -1,0 +1,31 @@
+// The bands a command line asks for: the band F1 F2, or a grid of fractional-octave or
+// fractional-decade bands over it, as noise is reported (octave and third-octave averages,
+// 1/8-octave steps). Grid edges start at F1; they are not centre frequencies.
+#pragma once
+
+#include "dialogue/band_entry.hpp"
+
+#include <optional>
+#include <string_view>
+
+struct BandRequest {
+    BandEdge first;
+    BandEdge second;
+    // A grid: edges at F1 * base^(k / stepsPerBase); 0 for the band alone.
+    int stepsPerBase = 0;
+    double base = 0; // 2 for --per-octave, 10 for --per-decade
+};
+
+constexpr int MOST_GRID_STEPS = 1000;
+
+// Why the edges cannot carry a grid: both must be frequencies, or both periods, with
+// 0 < F1 < F2 < infinity (periods in either order). None for sound edges.
+std::optional<std::string_view> gridFault(BandEdge first, BandEdge second);
+
+// Band k of the request, counted from 0: false past the last band. The band alone is band 0,
+// or its refusal. A grid's edges are each computed from F1 afresh, up to the first edge at or
+// above F2 within a relative 1e-9, which ends the last band: the grid covers the whole band,
+// and its last band may end beyond F2. A grid of periods is cut in periods, from the shorter
+// up, and its bands are named by their periods.
+bool requestedBand(const BandRequest& request, long long k, FrequencyBand& band,
+                   std::optional<std::string_view>& refusal);

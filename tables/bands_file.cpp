@@ -1,0 +1,151 @@
+#include "tables/bands_file.hpp"
+
+#include <optional>
+
+namespace {
+
+struct EdgeColumns {
+    std::string_view f1;
+    std::string_view f2;
+    EdgeKind kind;
+};
+constexpr EdgeColumns EDGE_COLUMNS[] = {
+    {"f1_hz", "f2_hz", EdgeKind::FREQUENCY},
+    {"f1_s", "f2_s", EdgeKind::PERIOD},
+};
+
+constexpr std::string_view NO_EDGE_COLUMNS =
+    "a header names the columns f1_hz and f2_hz, or f1_s and f2_s";
+
+std::string countWord(std::size_t count) {
+    constexpr const char* WORDS[] = {"no",  "one",   "two",   "three", "four", "five",
+                                     "six", "seven", "eight", "nine",  "ten"};
+    return count < std::size(WORDS) ? WORDS[count] : std::to_string(count);
+}
+
+// Takes a header's edge columns; false when it names no pair of them.
+bool takeEdgeColumns(BandsFile& file) {
+    for (const EdgeColumns& columns : EDGE_COLUMNS) {
+        const int f1 = columnIndex(file.table, columns.f1);
+        const int f2 = columnIndex(file.table, columns.f2);
+        if (f1 >= 0 && f2 >= 0) {
+            file.f1Column = f1;
+            file.f2Column = f2;
+            file.unitless = columns.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Without a header, fields parted by blanks may hold a unit apart from its number ("10 mHz"):
+// it goes with the number before it. The joined texts are kept in `joined`.
+std::size_t edgeTexts(const TextTable& table, std::string (&joined)[3]) {
+    std::size_t count = 0;
+    for (const std::string_view field : table.fields) {
+        BandEdge unused{};
+        if (count > 0 && count <= 3 && table.separator == FieldSeparator::BLANKS &&
+            readBandEdge(field, unused) == EdgeReading::UNIT_ALONE &&
+            readBandEdge(joined[count - 1], unused) == EdgeReading::EDGE) {
+            joined[count - 1] += field;
+            continue;
+        }
+        if (count < 3) {
+            joined[count] = field;
+        }
+        ++count;
+    }
+    return count;
+}
+
+// The band of a line without a header: two edges, and nothing else.
+std::optional<std::string> bandOfLine(const BandsFile& file, FrequencyBand& band) {
+    std::string texts[3];
+    const std::size_t count = edgeTexts(file.table, texts);
+    bool allEdges = true;
+    BandEdge edges[3]{};
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, 3); ++i) {
+        allEdges = allEdges && readBandEdge(texts[i], edges[i]) == EdgeReading::EDGE;
+    }
+    if (!allEdges) {
+        return std::string("not two numbers");
+    }
+    if (count != 2) {
+        return countWord(count) + (count == 1 ? " number, not two" : " numbers, not two");
+    }
+    if (const std::optional<std::string_view> refusal = bandOfEdges(edges[0], edges[1], band)) {
+        return std::string(*refusal);
+    }
+    return std::nullopt;
+}
+
+// The band of a line under a header: its edge columns, every field present.
+std::optional<std::string> bandOfRow(const BandsFile& file, FrequencyBand& band) {
+    const TextTable& table = file.table;
+    if (table.fields.size() != table.columnNames.size()) {
+        return std::to_string(table.fields.size()) + " fields where the header has " +
+               std::to_string(table.columnNames.size());
+    }
+    BandEdge edges[2]{};
+    const int columns[2] = {file.f1Column, file.f2Column};
+    for (int i = 0; i < 2; ++i) {
+        const std::string_view field = table.fields[static_cast<std::size_t>(columns[i])];
+        if (readBandEdge(field, edges[i], file.unitless) != EdgeReading::EDGE) {
+            return table.columnNames[static_cast<std::size_t>(columns[i])] + " is not a number";
+        }
+    }
+    if (const std::optional<std::string_view> refusal = bandOfEdges(edges[0], edges[1], band)) {
+        return std::string(*refusal);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const std::vector<std::string_view> BAND_COLUMN_NAMES = {
+    "f1_hz",        "f2_hz",          "f1_s", "f2_s", "model", "acceleration_m_s2",
+    "velocity_m_s", "displacement_m", "note",
+};
+
+BandsFile bandsFile(LineInput& input) {
+    return {textTable(input, BAND_COLUMN_NAMES)};
+}
+
+BandLine readBandLine(BandsFile& file, FrequencyBand& band, std::string& why) {
+    for (;;) {
+        switch (readTableLine(file.table)) {
+        case TableLineKind::END:
+            return BandLine::END;
+        case TableLineKind::READ_ERROR:
+            return BandLine::READ_ERROR;
+        case TableLineKind::TOO_LONG:
+            why = "too long to be held in memory";
+            return BandLine::FAULT;
+        case TableLineKind::BAD_QUOTES:
+            why = "a quote is not closed where the field ends";
+            return BandLine::FAULT;
+        case TableLineKind::HEADER:
+            if (takeEdgeColumns(file)) {
+                continue;
+            }
+            // Not a header of bands after all. A comment that happens to be made of column
+            // names stays a comment; a line of names is said to be wrong, once, and the lines
+            // after it are read as bands without a header.
+            file.table.hasHeader = false;
+            if (file.table.headerInComment) {
+                continue;
+            }
+            why = NO_EDGE_COLUMNS;
+            return BandLine::FAULT;
+        case TableLineKind::DATA:
+            break;
+        }
+        const std::optional<std::string> fault =
+            file.table.hasHeader ? bandOfRow(file, band) : bandOfLine(file, band);
+        if (!fault) {
+            return BandLine::BAND;
+        }
+        why = *fault;
+        return BandLine::FAULT;
+    }
+}

@@ -1,0 +1,242 @@
+#include "tables/text_table.hpp"
+
+#include "console/number_reader.hpp"
+
+#include <algorithm>
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && isBlank(text[start])) {
+        ++start;
+    }
+    std::size_t end = text.size();
+    while (end > start && isBlank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(start, end - start);
+}
+
+char lowered(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The separator a line holds first: a comma, else a semicolon, else a tab, else blanks.
+FieldSeparator separatorOf(std::string_view text) {
+    if (text.find(',') != std::string_view::npos) {
+        return FieldSeparator::COMMA;
+    }
+    if (text.find(';') != std::string_view::npos) {
+        return FieldSeparator::SEMICOLON;
+    }
+    if (text.find('\t') != std::string_view::npos) {
+        return FieldSeparator::TAB;
+    }
+    return FieldSeparator::BLANKS;
+}
+
+bool isSeparator(char c, FieldSeparator separator) {
+    switch (separator) {
+    case FieldSeparator::COMMA:
+        return c == ',';
+    case FieldSeparator::SEMICOLON:
+        return c == ';';
+    case FieldSeparator::TAB:
+        return c == '\t';
+    case FieldSeparator::BLANKS:
+        break;
+    }
+    return isBlank(c);
+}
+
+// Splits `text` into the table's fields. Blanks around a field are not part of it; with blanks
+// as the separator, a run of them parts two fields. With `quotes`, a field that starts with '"'
+// runs to the closing '"', a doubled '"' inside standing for one. False for a quote left open
+// or followed by anything but the separator.
+bool splitFields(TextTable& table, std::string_view text, FieldSeparator separator, bool quotes) {
+    table.fields.clear();
+    table.fieldText.clear();
+    // Unquoted fields are never longer than the text, so the views stay valid as it grows.
+    table.fieldText.reserve(text.size());
+    text = trimBlanks(text);
+    if (text.empty()) {
+        return true;
+    }
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < text.size() && isBlank(text[pos]) && !isSeparator(text[pos], separator)) {
+            ++pos;
+        }
+        const std::size_t fieldStart = table.fieldText.size();
+        if (quotes && pos < text.size() && text[pos] == '"') {
+            ++pos;
+            for (;;) {
+                if (pos == text.size()) {
+                    return false;
+                }
+                if (text[pos] == '"') {
+                    if (pos + 1 < text.size() && text[pos + 1] == '"') {
+                        table.fieldText += '"';
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                table.fieldText += text[pos++];
+            }
+            while (pos < text.size() && isBlank(text[pos]) && !isSeparator(text[pos], separator)) {
+                ++pos;
+            }
+            if (pos < text.size() && !isSeparator(text[pos], separator)) {
+                return false;
+            }
+        } else {
+            const std::size_t end = pos;
+            std::size_t stop = end;
+            while (stop < text.size() && !isSeparator(text[stop], separator)) {
+                ++stop;
+            }
+            table.fieldText += trimBlanks(text.substr(end, stop - end));
+            pos = stop;
+        }
+        table.fields.emplace_back(table.fieldText.data() + fieldStart,
+                                  table.fieldText.size() - fieldStart);
+        if (pos == text.size()) {
+            return true;
+        }
+        // Past the separator; a run of blanks is one separator when blanks part the fields.
+        ++pos;
+        if (separator == FieldSeparator::BLANKS) {
+            while (pos < text.size() && isBlank(text[pos])) {
+                ++pos;
+            }
+        }
+    }
+}
+
+// A number, as far as telling a header from data goes: it starts like one, or like inf.
+bool startsLikeNumber(std::string_view field) {
+    if (numberPrefixLength(field) > 0) {
+        return true;
+    }
+    const std::size_t sign = !field.empty() && (field[0] == '+' || field[0] == '-') ? 1 : 0;
+    return field.size() >= sign + 3 && lowered(field[sign]) == 'i' &&
+           lowered(field[sign + 1]) == 'n' && lowered(field[sign + 2]) == 'f';
+}
+
+// Fields that name columns: no number among them, and at least one name (an index column may
+// have an empty one).
+bool areNames(const std::vector<std::string_view>& fields) {
+    bool anyName = false;
+    for (const std::string_view field : fields) {
+        if (startsLikeNumber(field)) {
+            return false;
+        }
+        anyName = anyName || !field.empty();
+    }
+    return anyName;
+}
+
+bool areKnownNames(const TextTable& table) {
+    bool anyName = false;
+    for (const std::string_view field : table.fields) {
+        if (field.empty()) {
+            continue;
+        }
+        const bool known =
+            std::any_of(table.knownNames.begin(), table.knownNames.end(),
+                        [field](std::string_view name) { return sameName(name, field); });
+        if (!known) {
+            return false;
+        }
+        anyName = true;
+    }
+    return anyName;
+}
+
+void takeHeader(TextTable& table, FieldSeparator separator, bool inComment) {
+    table.hasHeader = true;
+    table.headerInComment = inComment;
+    table.separator = separator;
+    table.columnNames.assign(table.fields.begin(), table.fields.end());
+}
+
+} // namespace
+
+TextTable textTable(LineInput& input, std::vector<std::string_view> knownNames) {
+    TextTable table;
+    table.input = &input;
+    table.knownNames = std::move(knownNames);
+    return table;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowered(x) == lowered(y);
+           });
+}
+
+int columnIndex(const TextTable& table, std::string_view name) {
+    for (std::size_t i = 0; i < table.columnNames.size(); ++i) {
+        if (sameName(table.columnNames[i], name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+TableLineKind readTableLine(TextTable& table) {
+    for (;;) {
+        const LineRead read = readLine(*table.input, table.line);
+        if (read == LineRead::END) {
+            return TableLineKind::END;
+        }
+        if (read == LineRead::READ_ERROR) {
+            return TableLineKind::READ_ERROR;
+        }
+        ++table.lineNumber;
+        if (read == LineRead::TOO_LONG) {
+            table.firstLineSeen = true;
+            return TableLineKind::TOO_LONG;
+        }
+        const std::string_view text = trimBlanks(table.line);
+        if (text.empty()) {
+            continue;
+        }
+        if (text[0] == '#') {
+            const std::string_view comment = text.substr(1);
+            const FieldSeparator separator = separatorOf(comment);
+            if (!table.firstLineSeen && splitFields(table, comment, separator, true) &&
+                areKnownNames(table)) {
+                takeHeader(table, separator, true);
+                return TableLineKind::HEADER;
+            }
+            continue;
+        }
+        if (!table.firstLineSeen) {
+            table.firstLineSeen = true;
+            const FieldSeparator separator = separatorOf(text);
+            if (splitFields(table, text, separator, true) && areNames(table.fields)) {
+                takeHeader(table, separator, false);
+                return TableLineKind::HEADER;
+            }
+        }
+        if (table.hasHeader) {
+            return splitFields(table, text, table.separator, true) ? TableLineKind::DATA
+                                                                   : TableLineKind::BAD_QUOTES;
+        }
+        // Without a header a "#" ends the line's text, and no field is quoted.
+        const std::string_view data = trimBlanks(text.substr(0, text.find('#')));
+        // Tabs, like blanks, part the fields of such a line in runs: "1<Tab><Tab>10".
+        table.separator =
+            separatorOf(data) == FieldSeparator::TAB ? FieldSeparator::BLANKS : separatorOf(data);
+        splitFields(table, data, table.separator, false);
+        return TableLineKind::DATA;
+    }
+}

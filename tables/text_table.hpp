@@ -1,0 +1,63 @@
+// Text tables as people and programs write them: numpy's savetxt, pandas' to_csv, spreadsheets,
+// or a text editor. Read line by line from a LineInput; knows nothing of what the columns mean.
+//
+// - Lines end at "\n", "\r\n" or a lone "\r"; a UTF-8 byte-order mark at the start is skipped
+//   (the input's file conventions). Blank lines, and lines whose first non-blank character is
+//   "#", are skipped, but counted, so that a line number names the line an editor shows.
+// - Fields are parted by one comma or one semicolon (blanks around it allowed), by tabs or by
+//   blanks, whichever a line holds first in that order.
+// - A header line names the columns: the first line that is neither blank nor a comment, when
+//   none of its fields is a number; or, before it, a comment line whose text after the "#" is
+//   only known column names, as numpy writes "# f1_hz,f2_hz". Under a header, every line is
+//   parted as the header is, RFC 4180 quotes are honoured ("a ""b""; c" is one field), and
+//   columns are picked by name in any case. Without one, a "#" ends the line's text.
+#pragma once
+
+#include "console/line_input.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class FieldSeparator { COMMA, SEMICOLON, TAB, BLANKS };
+
+struct TextTable {
+    LineInput* input;
+    // The names that make a comment line a header; any others leave it a comment.
+    std::vector<std::string_view> knownNames;
+
+    long long lineNumber = 0;     // of the line last read, counting every line
+    bool firstLineSeen = false;   // the first line that is neither blank nor a comment
+    bool hasHeader = false;       // the columns are named: by `columnNames`, parted by `separator`
+    bool headerInComment = false; // the header was a comment line of known names
+    // Under a header, the header's separator; without one, that of the line last read.
+    FieldSeparator separator = FieldSeparator::BLANKS;
+    std::vector<std::string> columnNames;
+
+    // The fields of the line last read, without blanks around them and unquoted; they point
+    // into `fieldText` and hold until the next line is read.
+    std::vector<std::string_view> fields;
+    std::string line;
+    std::string fieldText;
+};
+
+TextTable textTable(LineInput& input, std::vector<std::string_view> knownNames);
+
+enum class TableLineKind {
+    DATA,       // a line of fields
+    HEADER,     // a header line: columnNames and separator are set, and hasHeader
+    END,        // no more lines
+    TOO_LONG,   // the line could not be held in memory; the reading goes on after it
+    BAD_QUOTES, // under a header, a quote that is not closed or is followed by more text
+    READ_ERROR, // reading failed: errno in the input's `error`; no more lines
+};
+
+// Reads on to the next line that is neither blank nor a comment (nor a header in a comment
+// line, which it returns as HEADER).
+TableLineKind readTableLine(TextTable& table);
+
+// The index of the column named `name`, in any case, under the header; -1 when none is.
+int columnIndex(const TextTable& table, std::string_view name);
+
+// Whether `a` and `b` are the same name in any case (ASCII letters).
+bool sameName(std::string_view a, std::string_view b);
