@@ -56,11 +56,6 @@ bool isBeyondLargestDouble(std::string_view number) {
     return order + (negativeExponent ? -exponent : exponent) > 0;
 }
 
-struct NumberPrefix {
-    double value;
-    std::size_t length;
-};
-
 NumberPrefix readNumberPrefix(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
@@ -115,4 +110,8 @@ double numberPrefixValue(std::string_view text) {
 
 std::size_t numberPrefixLength(std::string_view text) {
     return readNumberPrefix(text).length;
+}
+
+NumberPrefix numberPrefix(std::string_view text) {
+    return readNumberPrefix(text);
 }

@@ -15,3 +15,10 @@ double numberPrefixValue(std::string_view text);
 // How many characters of `text` the number that numberPrefixValue reads takes, the blanks
 // before it included; 0 when the text does not start with a number.
 std::size_t numberPrefixLength(std::string_view text);
+
+// Both at once, for a caller that needs the value and the length: one reading of the text.
+struct NumberPrefix {
+    double value;
+    std::size_t length;
+};
+NumberPrefix numberPrefix(std::string_view text);

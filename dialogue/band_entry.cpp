@@ -77,9 +77,6 @@ std::size_t infinityLength(std::string_view text) {
 // The number of `numberText` with its decimal exponent raised by `shift`, read afresh, so that
 // the unit moves the decimal point of the text rather than multiplying a rounded double.
 double shiftedNumber(std::string_view numberText, int shift) {
-    if (shift == 0) {
-        return numberPrefixValue(numberText);
-    }
     const std::size_t mark = numberText.find_first_of("eE");
     // Far beyond any double's exponent, so that saturating here changes no value.
     constexpr std::int64_t EXPONENT_LIMIT = 100000;
@@ -103,13 +100,18 @@ double shiftedNumber(std::string_view numberText, int shift) {
 
 } // namespace
 
+bool isUnitName(std::string_view text) {
+    return unitNamed(text) != nullptr;
+}
+
 EdgeReading readBandEdge(std::string_view text, BandEdge& edge, EdgeKind unitless) {
     const std::string_view trimmed = trimBlanks(text);
     if (unitNamed(trimmed) != nullptr) {
         return EdgeReading::UNIT_ALONE;
     }
     const std::size_t infinity = infinityLength(trimmed);
-    const std::size_t numberLength = infinity > 0 ? infinity : numberPrefixLength(trimmed);
+    const NumberPrefix number = infinity > 0 ? NumberPrefix{0, 0} : numberPrefix(trimmed);
+    const std::size_t numberLength = infinity > 0 ? infinity : number.length;
     if (numberLength == 0) {
         return EdgeReading::NOT_A_NUMBER;
     }
@@ -124,8 +126,10 @@ EdgeReading readBandEdge(std::string_view text, BandEdge& edge, EdgeKind unitles
     if (infinity > 0) {
         value = numberText[0] == '-' ? -std::numeric_limits<double>::infinity()
                                      : std::numeric_limits<double>::infinity();
+    } else if (unit == nullptr || unit->decimalShift == 0) {
+        value = number.value;
     } else {
-        value = shiftedNumber(numberText, unit != nullptr ? unit->decimalShift : 0);
+        value = shiftedNumber(numberText, unit->decimalShift);
     }
     edge = {value, unit != nullptr ? unit->kind : unitless};
     return EdgeReading::EDGE;

@@ -51,6 +51,9 @@ enum class EdgeReading {
 EdgeReading readBandEdge(std::string_view text, BandEdge& edge,
                          EdgeKind unitless = EdgeKind::FREQUENCY);
 
+// Whether `text` is one of the units, exactly as spelt.
+bool isUnitName(std::string_view text);
+
 // The band between two edges, both frequencies (f1 and f2 as given) or both periods (in either
 // order; the band runs from 1/longer to 1/shorter Hz). Why it cannot be answered otherwise:
 // "f1 is a period and f2 a frequency" (or the other way round), "a period must be positive and

@@ -39,19 +39,21 @@ bool takeEdgeColumns(BandsFile& file) {
 }
 
 // Without a header, fields parted by blanks may hold a unit apart from its number ("10 mHz"):
-// it goes with the number before it. The joined texts are kept in `joined`.
-std::size_t edgeTexts(const TextTable& table, std::string (&joined)[3]) {
+// it goes with the number before it. The texts of the first three edges are views of the
+// fields, or of `joined` where a unit was put back to its number; gives how many edges.
+std::size_t edgeTexts(const TextTable& table, std::string_view (&texts)[3],
+                      std::string (&joined)[3]) {
     std::size_t count = 0;
     for (const std::string_view field : table.fields) {
         BandEdge unused{};
         if (count > 0 && count <= 3 && table.separator == FieldSeparator::BLANKS &&
-            readBandEdge(field, unused) == EdgeReading::UNIT_ALONE &&
-            readBandEdge(joined[count - 1], unused) == EdgeReading::EDGE) {
-            joined[count - 1] += field;
+            isUnitName(field) && readBandEdge(texts[count - 1], unused) == EdgeReading::EDGE) {
+            joined[count - 1].assign(texts[count - 1]).append(field);
+            texts[count - 1] = joined[count - 1];
             continue;
         }
         if (count < 3) {
-            joined[count] = field;
+            texts[count] = field;
         }
         ++count;
     }
@@ -60,8 +62,9 @@ std::size_t edgeTexts(const TextTable& table, std::string (&joined)[3]) {
 
 // The band of a line without a header: two edges, and nothing else.
 std::optional<std::string> bandOfLine(const BandsFile& file, FrequencyBand& band) {
-    std::string texts[3];
-    const std::size_t count = edgeTexts(file.table, texts);
+    std::string_view texts[3];
+    std::string joined[3];
+    const std::size_t count = edgeTexts(file.table, texts, joined);
     bool allEdges = true;
     BandEdge edges[3]{};
     for (std::size_t i = 0; i < std::min<std::size_t>(count, 3); ++i) {

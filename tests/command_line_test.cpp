@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <streambuf>
@@ -211,6 +212,71 @@ TEST(CommandLineTest, UsageErrors) {
         EXPECT_NE(run.errors.find("see nlnm-rms --help"), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
     }
+}
+
+// Bands in periods are named by their periods as typed, shorter first, in seconds; their
+// figures are those of the same band in Hz. Refused bands have status 1, as in the table.
+TEST(CommandLineTest, PeriodsAndUnitsOnTheCommandLine) {
+    const std::string hz = runWith({"0.01", "1"}).output;
+    const std::string periods = "NLNM acceleration between 1 and 100 s is 3.41 e -8 m/s^2\n"
+                                "NLNM     velocity between 1 and 100 s is 2.17 e -8 m/s\n"
+                                "NLNM displacement between 1 and 100 s is 1.84 e -8 m\n";
+    // The same figures as the band in Hz, line by line.
+    std::istringstream hzLines(hz);
+    std::istringstream periodLines(periods);
+    for (std::string a, b; std::getline(hzLines, a) && std::getline(periodLines, b);) {
+        ASSERT_EQ(a.substr(a.find(" is ")), b.substr(b.find(" is ")));
+    }
+    struct Case {
+        std::vector<const char*> arguments;
+        std::string output;
+        std::string errors;
+        int status;
+    };
+    const Case cases[] = {
+        {{"1s", "100s"}, periods, "", 0},
+        {{"100 s", "1 s"}, periods, "", 0},
+        {{"100s", "--", "1s"}, periods, "", 0},
+        {{"10mHz", "1Hz"}, hz, "", 0},
+        {{"10 mHz", "1000 mHz"}, hz, "", 0},
+        {{"1s", "1Hz"}, "", "nlnm-rms: f1 is a period and f2 a frequency\n", 1},
+        {{"1", "1s"}, "", "nlnm-rms: f1 is a frequency and f2 a period\n", 1},
+        {{"30s", "30s"}, "", "nlnm-rms: the periods must differ\n", 1},
+        {{"--", "-30s", "30s"}, "", "nlnm-rms: a period must be positive and finite\n", 1},
+        {{"--csv", "30s", "30s"}, HEADER, "nlnm-rms: the periods must differ\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const ProgramRun run = runWith(c.arguments);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.status, c.status);
+    }
+    // 15.6 s as typed, not 1/(1/15.6); the CSV keeps frequencies.
+    const ProgramRun typed = runWith({"15.6s", "21.9s"});
+    EXPECT_NE(typed.output.find("between 15.6 and 21.9 s is"), std::string::npos) << typed.output;
+    const ProgramRun csv = runWith({"--csv", "300s", "30s"});
+    EXPECT_EQ(csv.output.rfind(HEADER + "NLNM,0.0033333333333333335,0.03333333333333333,", 0), 0u)
+        << csv.output;
+}
+
+// A grid answers each band as if given alone, in order: parted by an empty line in the
+// one-band mode, a row each in the table.
+TEST(CommandLineTest, GridsAnswerEachBandInTurn) {
+    const ProgramRun grid = runWith({"--per-octave", "2", "1", "2"});
+    const std::string middle = "1.4142135623730951";
+    EXPECT_EQ(grid.output,
+              runWith({"1", middle.c_str()}).output + "\n" + runWith({middle.c_str(), "2"}).output);
+    EXPECT_EQ(grid.status, 0);
+    const ProgramRun table = runWith({"--csv", "--per-decade=3", "1e-3", "10"});
+    EXPECT_EQ(std::count(table.output.begin(), table.output.end(), '\n'), 1 + 12);
+    const ProgramRun both = runWith({"--csv", "--model=both", "--per-octave=3", "1mHz", "10"});
+    EXPECT_EQ(std::count(both.output.begin(), both.output.end(), '\n'), 1 + 2 * 40);
+    EXPECT_NE(both.output.find("NHNM,8.192,10.321273240738805,"), std::string::npos);
+    const ProgramRun periods = runWith({"--per-decade", "1", "1000s", "10s"});
+    EXPECT_NE(periods.output.find("between 10 and 100 s is"), std::string::npos);
+    EXPECT_NE(periods.output.find("between 100 and 1000 s is"), std::string::npos);
+    EXPECT_LT(periods.output.find("between 10 and 100 s"), periods.output.find("between 100 and"));
 }
 
 // A stream buffer that takes nothing: every write fails, as on a full disk.

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# What the built program does with its inputs as a shell gives them: files of bands among which
+# one is missing, standard input as "-", read faults that must never pass for the end of the
+# input (a folder, a closed standard input, a line too long for memory), and a slow producer in
+# a pipe, whose rows must come as they are answered.
+# Usage: check_inputs.sh PROGRAM [memory-limit]   (memory-limit: "no" under sanitizers, whose
+# shadow memory no address-space limit allows)
+set -u
+program=$1
+memory_limit=${2:-yes}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+header='model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note'
+
+# expect NAME STATUS EXPECTED-OUTPUT EXPECTED-ERRORS, after a run that left its status in
+# $status and its streams in $scratch/out and $scratch/err.
+expect() {
+    [[ $status -eq $2 ]] || fail "$1: status $status, not $2"
+    [[ $(cat "$scratch/out") == "$3" ]] || fail "$1: output '$(cat "$scratch/out")'"
+    [[ $(cat "$scratch/err") == "$4" ]] || fail "$1: errors '$(cat "$scratch/err")'"
+}
+
+cd "$scratch" || exit 1
+printf '1 10\n' > first.txt
+printf 'f1_hz,f2_hz\n2,20\n' > second.csv
+printf '10\n' > 10
+row_1_10=$("$program" --csv 1 10 | tail -1)
+row_2_20=$("$program" --csv 2 20 | tail -1)
+row_3_30=$("$program" --csv 3 30 | tail -1)
+
+# Files in turn under one header; a missing one is said so and the others are still read.
+printf '3 30\n' | "$program" --csv first.txt missing.txt - second.csv > out 2> err
+status=$?
+expect "files" 1 "$header
+$row_1_10
+$row_3_30
+$row_2_20" "nlnm-rms: missing.txt: No such file or directory"
+
+# A file named like a number is written as a path.
+"$program" --csv ./10 > out 2> err
+status=$?
+expect "./10" 1 "$header" "nlnm-rms: ./10: line 1: one number, not two"
+
+# Read faults: a folder as standard input or as a file, a closed standard input.
+"$program" --csv < "$scratch" > out 2> err
+status=$?
+expect "--csv < folder" 1 "$header" "nlnm-rms: read error: Is a directory"
+"$program" --csv first.txt "$scratch" > out 2> err
+status=$?
+expect "--csv folder" 1 "$header
+$row_1_10" "nlnm-rms: $scratch: read error: Is a directory"
+"$program" --csv <&- > out 2> err
+status=$?
+expect "--csv <&-" 1 "$header" "nlnm-rms: read error: Bad file descriptor"
+"$program" <&- > out 2> err
+status=$?
+[[ $status -eq 1 && $(cat err) == "nlnm-rms: read error: Bad file descriptor" ]] ||
+    fail "dialogue <&-: status $status, errors '$(cat err)'"
+"$program" < "$scratch" > out 2> err
+status=$?
+[[ $status -eq 1 && $(cat err) == "nlnm-rms: read error: Is a directory" ]] ||
+    fail "dialogue < folder: status $status, errors '$(cat err)'"
+
+# A line far longer than the memory the program may have: said by its line number, and the
+# band after it still answered. In the dialogue such an answer cuts the conversation.
+if [[ $memory_limit == yes ]]; then
+    long_line() { head -c 30000000 /dev/zero | tr '\0' '1'; }
+    { long_line; printf '\n2 20\n'; } | (ulimit -v 40000 && exec "$program" --csv) > out 2> err
+    status=$?
+    expect "--csv long line" 1 "$header
+$row_2_20" "nlnm-rms: line 1: too long to be held in memory"
+    { long_line; printf '\n2 20\n'; } | (ulimit -v 40000 && exec "$program") > out 2> err
+    status=$?
+    [[ $status -eq 1 && $(cat err) == "nlnm-rms: read error: Cannot allocate memory" ]] ||
+        fail "dialogue long line: status $status, errors '$(cat err)'"
+fi
+
+# A slow producer: the first row must arrive before the second band is sent.
+mkfifo bands rows
+"$program" --csv < bands > rows 2> err &
+exec 3> bands 4< rows
+printf '1 10\n' >&3
+got_header= got_row=
+IFS= read -r -t 10 got_header <&4
+IFS= read -r -t 10 got_row <&4
+[[ $got_header == "$header" && $got_row == "$row_1_10" ]] ||
+    fail "slow producer: the first row did not come before the second band ('$got_row')"
+printf '2 20\n' >&3
+exec 3>&-
+IFS= read -r -t 10 got_row <&4
+[[ $got_row == "$row_2_20" ]] || fail "slow producer: second row '$got_row'"
+exec 4<&-
+wait
+
+if ((failures > 0)); then
+    exit 1
+fi
+echo "inputs: all checks passed"
