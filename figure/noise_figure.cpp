@@ -48,9 +48,6 @@ constexpr double LEVEL_LABEL_RIGHT = PLOT_LEFT - MAJOR_TICK - 3;
 constexpr double LEVEL_TITLE_X = 18; // the baseline of the upright title
 constexpr double AXIS_TITLE_SIZE = 12;
 constexpr double LABEL_SIZE = 11;
-constexpr double LEGEND_SWATCH_LEFT = PLOT_LEFT;
-constexpr double LEGEND_SWATCH_LENGTH = 40;
-constexpr double LEGEND_TEXT_LEFT = LEGEND_SWATCH_LEFT + LEGEND_SWATCH_LENGTH + 8;
 constexpr double LEGEND_TEXT_SIZE = 12;
 constexpr double LEGEND_DETAIL_GAP = 14;
 static_assert(LEGEND_TOP > PERIOD_TITLE_BASELINE, "the legend starts below the axis title");

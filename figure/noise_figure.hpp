@@ -58,8 +58,11 @@ constexpr double PLOT_LEFT = 72;
 constexpr double PLOT_RIGHT = 776;
 constexpr double PLOT_TOP = 68;
 constexpr double PLOT_BOTTOM = 356;
-constexpr double LEGEND_TOP = 404;       // the top of the legend's first row
-constexpr double LEGEND_ROW_HEIGHT = 17; // one row per line
+constexpr double LEGEND_TOP = 404;               // the top of the legend's first row
+constexpr double LEGEND_ROW_HEIGHT = 17;         // one row per line
+constexpr double LEGEND_SWATCH_LEFT = PLOT_LEFT; // each row: a stretch of the line's stroke...
+constexpr double LEGEND_SWATCH_LENGTH = 40;
+constexpr double LEGEND_TEXT_LEFT = LEGEND_SWATCH_LEFT + LEGEND_SWATCH_LENGTH + 8; // ...its name
 constexpr double LEGEND_BOTTOM_MARGIN = 8;
 
 // The period axis never reaches beyond these, whatever the data.
