@@ -186,7 +186,7 @@ struct Pixel {
 
 // Cuts the segment from `from` to `to` to the plot area (Liang and Barsky): false when none of
 // it lies inside, else the inside part in `from` and `to`. An end already inside is kept
-// exactly, so that the parts of a polyline still meet.
+// exactly, so that the pieces of a polyline still meet.
 bool clipToPlot(Pixel& from, Pixel& to) {
     const double dx = to.x - from.x;
     const double dy = to.y - from.y;
