@@ -1,0 +1,507 @@
+#include "figure/noise_figure.hpp"
+
+#include "figure/svg_text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string_view>
+
+namespace {
+
+constexpr double DECADE_VALUES[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+static_assert(sizeof DECADE_VALUES / sizeof DECADE_VALUES[0] ==
+                  LONGEST_PERIOD_DECADE - SHORTEST_PERIOD_DECADE + 1,
+              "one power of ten for each decade of the widest axis");
+
+// Okabe and Ito's palette without its black, which is the NLNM's.
+constexpr const char* CURVE_COLOURS[] = {"#E69F00", "#56B4E9", "#009E73", "#F0E442",
+                                         "#0072B2", "#D55E00", "#CC79A7"};
+constexpr int CURVE_COLOUR_COUNT = sizeof CURVE_COLOURS / sizeof CURVE_COLOURS[0];
+// A dash pattern per curve as a second cue beside the colour; six patterns against seven
+// colours, so that the first 42 curves differ in one or the other.
+constexpr const char* CURVE_DASHES[] = {"", "12 4", "5 4", "12 4 3 4", "3 3", "18 4 3 4 3 4"};
+constexpr int CURVE_DASH_COUNT = sizeof CURVE_DASHES / sizeof CURVE_DASHES[0];
+
+constexpr double LINE_WIDTH = 2;
+constexpr double FRAME_WIDTH = 1;
+constexpr double GRID_WIDTH = 0.6;
+constexpr const char* GRID_COLOUR = "#D9D9D9";
+constexpr const char* FRAME_COLOUR = "#000000";
+constexpr const char* LABEL_COLOUR = "#000000";
+constexpr const char* DETAIL_COLOUR = "#404040";
+constexpr const char* BAND_COLOUR = "#7F7F7F";
+constexpr double ONE_BAND_OPACITY = 0.3;
+constexpr double BAND_OPACITY = 0.15; // each of several
+constexpr const char* MODEL_HIGH_DASHES = "9 5";
+constexpr const char* OLD_LEVEL_DASHES = "2 3";
+
+constexpr double MAJOR_TICK = 6;
+constexpr double MINOR_TICK = 3;
+constexpr double TITLE_BASELINE = 24;
+constexpr double TITLE_SIZE = 16;
+constexpr double FREQUENCY_TITLE_BASELINE = 42;
+constexpr double FREQUENCY_LABEL_BASELINE = PLOT_TOP - MAJOR_TICK - 4;
+constexpr double PERIOD_LABEL_BASELINE = PLOT_BOTTOM + MAJOR_TICK + 12;
+constexpr double PERIOD_TITLE_BASELINE = PLOT_BOTTOM + 36;
+constexpr double LEVEL_LABEL_RIGHT = PLOT_LEFT - MAJOR_TICK - 3;
+constexpr double LEVEL_TITLE_X = 18; // the baseline of the upright title
+constexpr double AXIS_TITLE_SIZE = 12;
+constexpr double LABEL_SIZE = 11;
+constexpr double LEGEND_TEXT_SIZE = 12;
+constexpr double LEGEND_DETAIL_GAP = 14;
+static_assert(LEGEND_TOP > PERIOD_TITLE_BASELINE, "the legend starts below the axis title");
+
+// Beyond a million dB a level is off the plot by any measure; held there, its segments keep
+// their visible part to well within a pixel and their pixels stay finite.
+constexpr double LEVEL_DRAWING_BOUND = 1e6;
+
+struct LineStyle {
+    const char* colour;
+    const char* dashes; // "" for solid
+};
+
+LineStyle lineStyle(const FigureLine& line) {
+    switch (line.kind) {
+    case LineKind::MODEL_LOW:
+        return {MODEL_LOW_COLOUR, ""};
+    case LineKind::MODEL_HIGH:
+        return {MODEL_HIGH_COLOUR, MODEL_HIGH_DASHES};
+    case LineKind::OLD_LEVEL:
+        return {OLD_LEVEL_COLOUR, OLD_LEVEL_DASHES};
+    case LineKind::CURVE:
+        break;
+    }
+    const int index = std::max(line.curveIndex, 0);
+    return {curveColour(index), CURVE_DASHES[index % CURVE_DASH_COUNT]};
+}
+
+bool drawable(const FigurePoint& point) {
+    return std::isfinite(point.level) && std::isfinite(point.period) && point.period > 0;
+}
+
+// The decade of the largest power of ten at or below `period`, within the widest axis.
+int decadeAtOrBelow(double period) {
+    int decade = SHORTEST_PERIOD_DECADE;
+    for (int k = SHORTEST_PERIOD_DECADE; k <= LONGEST_PERIOD_DECADE; ++k) {
+        if (DECADE_VALUES[k - SHORTEST_PERIOD_DECADE] <= period) {
+            decade = k;
+        }
+    }
+    return decade;
+}
+
+// The decade of the smallest power of ten at or above `period`, within the widest axis.
+int decadeAtOrAbove(double period) {
+    for (int k = SHORTEST_PERIOD_DECADE; k <= LONGEST_PERIOD_DECADE; ++k) {
+        if (DECADE_VALUES[k - SHORTEST_PERIOD_DECADE] >= period) {
+            return k;
+        }
+    }
+    return LONGEST_PERIOD_DECADE;
+}
+
+void widenPeriods(FigureLayout& layout, double period) {
+    if (std::isfinite(period) && period > 0) {
+        layout.shortestDecade = std::min(layout.shortestDecade, decadeAtOrBelow(period));
+        layout.longestDecade = std::max(layout.longestDecade, decadeAtOrAbove(period));
+    }
+}
+
+// "0.001" to "1000" written out, "1e4" and "1e-4" beyond: as a seismologist reads a decade.
+std::string decadeText(int decade) {
+    if (decade >= 0 && decade <= 3) {
+        return "1" + std::string(static_cast<std::size_t>(decade), '0');
+    }
+    if (decade < 0 && decade >= -3) {
+        return "0." + std::string(static_cast<std::size_t>(-decade - 1), '0') + "1";
+    }
+    return "1e" + std::to_string(decade);
+}
+
+void appendAttribute(std::string& out, std::string_view name, double value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendNumber(out, value);
+    out += '"';
+}
+
+void appendAttribute(std::string& out, std::string_view name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendEscaped(out, value);
+    out += '"';
+}
+
+void appendSegment(std::string& out, double x1, double y1, double x2, double y2, const char* colour,
+                   double width) {
+    out += "<line";
+    appendAttribute(out, "x1", x1);
+    appendAttribute(out, "y1", y1);
+    appendAttribute(out, "x2", x2);
+    appendAttribute(out, "y2", y2);
+    appendAttribute(out, "stroke", colour);
+    appendAttribute(out, "stroke-width", width);
+    out += "/>\n";
+}
+
+enum class Anchor { START, MIDDLE, END };
+
+void appendTextStart(std::string& out, double x, double y, Anchor anchor, double size) {
+    out += "<text";
+    appendAttribute(out, "x", x);
+    appendAttribute(out, "y", y);
+    appendAttribute(out, "font-size", size);
+    if (anchor == Anchor::MIDDLE) {
+        out += " text-anchor=\"middle\"";
+    } else if (anchor == Anchor::END) {
+        out += " text-anchor=\"end\"";
+    }
+    out += '>';
+}
+
+void appendText(std::string& out, double x, double y, Anchor anchor, double size,
+                std::string_view text) {
+    appendTextStart(out, x, y, anchor, size);
+    appendEscaped(out, text);
+    out += "</text>\n";
+}
+
+void appendStrokeStyle(std::string& out, const LineStyle& style) {
+    out += " fill=\"none\"";
+    appendAttribute(out, "stroke", style.colour);
+    appendAttribute(out, "stroke-width", LINE_WIDTH);
+    if (*style.dashes != '\0') {
+        appendAttribute(out, "stroke-dasharray", style.dashes);
+    }
+    out += " stroke-linejoin=\"round\"";
+}
+
+struct Pixel {
+    double x;
+    double y;
+};
+
+// Cuts the segment from `from` to `to` to the plot area (Liang and Barsky): false when none of
+// it lies inside, else the inside part in `from` and `to`. An end already inside is kept
+// exactly, so that the pieces of a polyline still meet.
+bool clipToPlot(Pixel& from, Pixel& to) {
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    double enter = 0;
+    double leave = 1;
+    // For each edge: the rate at which the segment moves outward, and its room inside.
+    const double outward[] = {-dx, dx, -dy, dy};
+    const double room[] = {from.x - PLOT_LEFT, PLOT_RIGHT - from.x, from.y - PLOT_TOP,
+                           PLOT_BOTTOM - from.y};
+    for (int edge = 0; edge < 4; ++edge) {
+        if (outward[edge] == 0) {
+            if (room[edge] < 0) {
+                return false;
+            }
+            continue;
+        }
+        const double crossing = room[edge] / outward[edge];
+        if (outward[edge] < 0) {
+            enter = std::max(enter, crossing);
+        } else {
+            leave = std::min(leave, crossing);
+        }
+    }
+    if (enter > leave) {
+        return false;
+    }
+    const Pixel start = from;
+    if (enter > 0) {
+        from = {start.x + enter * dx, start.y + enter * dy};
+    }
+    if (leave < 1) {
+        to = {start.x + leave * dx, start.y + leave * dy};
+    }
+    return true;
+}
+
+// The path data of `points`, cut to the plot area: one subpath for each run that stays in it.
+std::string pathData(const FigureLayout& layout, const std::vector<FigurePoint>& points) {
+    std::string data;
+    bool havePrevious = false;
+    Pixel previous{};
+    bool penDown = false; // the path's current point is `pen`
+    Pixel pen{};
+    for (const FigurePoint& point : points) {
+        if (!drawable(point)) {
+            havePrevious = false;
+            continue;
+        }
+        const double level = std::clamp(point.level, -LEVEL_DRAWING_BOUND, LEVEL_DRAWING_BOUND);
+        const Pixel current{periodX(layout, point.period), levelY(layout, level)};
+        if (havePrevious) {
+            Pixel from = previous;
+            Pixel to = current;
+            if (clipToPlot(from, to)) {
+                if (!penDown || from.x != pen.x || from.y != pen.y) {
+                    data += data.empty() ? "M" : " M";
+                    appendNumber(data, from.x);
+                    data += ' ';
+                    appendNumber(data, from.y);
+                }
+                data += " L";
+                appendNumber(data, to.x);
+                data += ' ';
+                appendNumber(data, to.y);
+                penDown = true;
+                pen = to;
+            } else {
+                penDown = false;
+            }
+        }
+        previous = current;
+        havePrevious = true;
+    }
+    return data;
+}
+
+void appendLinePath(std::string& out, const FigureLayout& layout, const FigureLine& line) {
+    const std::string data = pathData(layout, line.points);
+    if (data.empty()) {
+        return;
+    }
+    out += "<path";
+    appendAttribute(out, "d", data);
+    appendStrokeStyle(out, lineStyle(line));
+    out += "/>\n";
+}
+
+void appendBands(std::string& out, const NoiseFigure& figure, const FigureLayout& layout) {
+    const double opacity = figure.bands.size() == 1 ? ONE_BAND_OPACITY : BAND_OPACITY;
+    for (const PeriodSpan& band : figure.bands) {
+        if (std::isnan(band.shorter) || std::isnan(band.longer)) {
+            continue;
+        }
+        // 0 and below, as any edge beyond the axis, shade to the plot's edge.
+        const auto x = [&layout](double period) {
+            return period <= 0 ? PLOT_LEFT
+                               : std::clamp(periodX(layout, period), PLOT_LEFT, PLOT_RIGHT);
+        };
+        const double left = std::min(x(band.shorter), x(band.longer));
+        const double right = std::max(x(band.shorter), x(band.longer));
+        if (right <= left) {
+            continue;
+        }
+        out += "<rect";
+        appendAttribute(out, "x", left);
+        appendAttribute(out, "y", PLOT_TOP);
+        appendAttribute(out, "width", right - left);
+        appendAttribute(out, "height", PLOT_BOTTOM - PLOT_TOP);
+        appendAttribute(out, "fill", BAND_COLOUR);
+        appendAttribute(out, "fill-opacity", opacity);
+        out += "/>\n";
+    }
+}
+
+// The lowest multiple of the layout's step at or above the lowest level: labels and grid lines
+// sit on round numbers even when the range starts at an odd ten.
+double firstLabelledLevel(const FigureLayout& layout) {
+    return std::ceil(layout.lowestLevel / layout.levelStep) * layout.levelStep;
+}
+
+void appendGrid(std::string& out, const FigureLayout& layout) {
+    for (int decade = layout.shortestDecade + 1; decade < layout.longestDecade; ++decade) {
+        const double x = periodX(layout, DECADE_VALUES[decade - SHORTEST_PERIOD_DECADE]);
+        appendSegment(out, x, PLOT_TOP, x, PLOT_BOTTOM, GRID_COLOUR, GRID_WIDTH);
+    }
+    for (double level = firstLabelledLevel(layout); level < layout.highestLevel;
+         level += layout.levelStep) {
+        if (level > layout.lowestLevel) {
+            const double y = levelY(layout, level);
+            appendSegment(out, PLOT_LEFT, y, PLOT_RIGHT, y, GRID_COLOUR, GRID_WIDTH);
+        }
+    }
+}
+
+void appendAxes(std::string& out, const FigureLayout& layout) {
+    out += "<rect";
+    appendAttribute(out, "x", PLOT_LEFT);
+    appendAttribute(out, "y", PLOT_TOP);
+    appendAttribute(out, "width", PLOT_RIGHT - PLOT_LEFT);
+    appendAttribute(out, "height", PLOT_BOTTOM - PLOT_TOP);
+    out += " fill=\"none\"";
+    appendAttribute(out, "stroke", FRAME_COLOUR);
+    appendAttribute(out, "stroke-width", FRAME_WIDTH);
+    out += "/>\n";
+
+    // Period along the bottom, frequency along the top; their decades meet at the same places,
+    // their minor ticks do not.
+    for (int decade = layout.shortestDecade; decade <= layout.longestDecade; ++decade) {
+        const double period = DECADE_VALUES[decade - SHORTEST_PERIOD_DECADE];
+        const double x = periodX(layout, period);
+        appendSegment(out, x, PLOT_BOTTOM, x, PLOT_BOTTOM + MAJOR_TICK, FRAME_COLOUR, FRAME_WIDTH);
+        appendSegment(out, x, PLOT_TOP, x, PLOT_TOP - MAJOR_TICK, FRAME_COLOUR, FRAME_WIDTH);
+        appendText(out, x, PERIOD_LABEL_BASELINE, Anchor::MIDDLE, LABEL_SIZE, decadeText(decade));
+        appendText(out, x, FREQUENCY_LABEL_BASELINE, Anchor::MIDDLE, LABEL_SIZE,
+                   decadeText(-decade));
+        if (decade == layout.longestDecade) {
+            break;
+        }
+        for (int multiple = 2; multiple <= 9; ++multiple) {
+            const double periodX1 = periodX(layout, period * multiple);
+            appendSegment(out, periodX1, PLOT_BOTTOM, periodX1, PLOT_BOTTOM + MINOR_TICK,
+                          FRAME_COLOUR, FRAME_WIDTH);
+            // The frequency 1/period is a decade too; its multiples go the other way.
+            const double frequencyX = periodX(layout, period * 10 / multiple);
+            appendSegment(out, frequencyX, PLOT_TOP, frequencyX, PLOT_TOP - MINOR_TICK,
+                          FRAME_COLOUR, FRAME_WIDTH);
+        }
+    }
+
+    for (double level = firstLabelledLevel(layout); level <= layout.highestLevel;
+         level += layout.levelStep) {
+        const double y = levelY(layout, level);
+        appendSegment(out, PLOT_LEFT - MAJOR_TICK, y, PLOT_LEFT, y, FRAME_COLOUR, FRAME_WIDTH);
+        appendSegment(out, PLOT_RIGHT, y, PLOT_RIGHT + MAJOR_TICK, y, FRAME_COLOUR, FRAME_WIDTH);
+        std::string label;
+        appendNumber(label, level, 0);
+        appendText(out, LEVEL_LABEL_RIGHT, y + LABEL_SIZE * 0.35, Anchor::END, LABEL_SIZE, label);
+    }
+
+    const double middleX = (PLOT_LEFT + PLOT_RIGHT) / 2;
+    appendText(out, middleX, PERIOD_TITLE_BASELINE, Anchor::MIDDLE, AXIS_TITLE_SIZE, "Period (s)");
+    appendText(out, middleX, FREQUENCY_TITLE_BASELINE, Anchor::MIDDLE, AXIS_TITLE_SIZE,
+               "Frequency (Hz)");
+    out += "<text";
+    appendAttribute(out, "font-size", AXIS_TITLE_SIZE);
+    out += " text-anchor=\"middle\" transform=\"translate(";
+    appendNumber(out, LEVEL_TITLE_X);
+    out += ' ';
+    appendNumber(out, (PLOT_TOP + PLOT_BOTTOM) / 2);
+    out += ") rotate(-90)\">dB re 1 (m/s^2)^2/Hz</text>\n";
+}
+
+void appendLegend(std::string& out, const NoiseFigure& figure) {
+    for (std::size_t row = 0; row < figure.lines.size(); ++row) {
+        const FigureLine& line = figure.lines[row];
+        const double middle = LEGEND_TOP + (static_cast<double>(row) + 0.5) * LEGEND_ROW_HEIGHT;
+        out += "<path";
+        std::string data = "M";
+        appendNumber(data, LEGEND_SWATCH_LEFT);
+        data += ' ';
+        appendNumber(data, middle);
+        data += " h";
+        appendNumber(data, LEGEND_SWATCH_LENGTH);
+        appendAttribute(out, "d", data);
+        appendStrokeStyle(out, lineStyle(line));
+        out += "/>\n";
+
+        appendTextStart(out, LEGEND_TEXT_LEFT, middle + LEGEND_TEXT_SIZE * 0.35, Anchor::START,
+                        LEGEND_TEXT_SIZE);
+        appendEscaped(out, line.name);
+        if (!line.detail.empty()) {
+            out += "<tspan";
+            appendAttribute(out, "dx", LEGEND_DETAIL_GAP);
+            appendAttribute(out, "fill", DETAIL_COLOUR);
+            out += '>';
+            appendEscaped(out, line.detail);
+            out += "</tspan>";
+        }
+        out += "</text>\n";
+    }
+}
+
+} // namespace
+
+FigureLayout figureLayout(const NoiseFigure& figure) {
+    FigureLayout layout{DEFAULT_SHORTEST_DECADE,
+                        DEFAULT_LONGEST_DECADE,
+                        DEFAULT_LOWEST_LEVEL,
+                        DEFAULT_HIGHEST_LEVEL,
+                        10,
+                        FIGURE_MIN_HEIGHT};
+    for (const FigureLine& line : figure.lines) {
+        for (const FigurePoint& point : line.points) {
+            if (!drawable(point)) {
+                continue;
+            }
+            widenPeriods(layout, point.period);
+            const double level = std::clamp(point.level, LOWEST_LEVEL_LIMIT, HIGHEST_LEVEL_LIMIT);
+            layout.lowestLevel = std::min(layout.lowestLevel, std::floor(level / 10) * 10);
+            layout.highestLevel = std::max(layout.highestLevel, std::ceil(level / 10) * 10);
+        }
+    }
+    for (const PeriodSpan& band : figure.bands) {
+        widenPeriods(layout, band.shorter);
+        widenPeriods(layout, band.longer);
+    }
+    if (layout.highestLevel - layout.lowestLevel > WIDEST_RANGE_BY_TENS) {
+        layout.levelStep = 20;
+    }
+    const double legendBottom = LEGEND_TOP +
+                                static_cast<double>(figure.lines.size()) * LEGEND_ROW_HEIGHT +
+                                LEGEND_BOTTOM_MARGIN;
+    layout.height = std::max(FIGURE_MIN_HEIGHT, std::ceil(legendBottom));
+    return layout;
+}
+
+double periodX(const FigureLayout& layout, double period) {
+    const double decades = layout.longestDecade - layout.shortestDecade;
+    return PLOT_LEFT +
+           (std::log10(period) - layout.shortestDecade) / decades * (PLOT_RIGHT - PLOT_LEFT);
+}
+
+double levelY(const FigureLayout& layout, double level) {
+    return PLOT_BOTTOM - (level - layout.lowestLevel) / (layout.highestLevel - layout.lowestLevel) *
+                             (PLOT_BOTTOM - PLOT_TOP);
+}
+
+const char* curveColour(int curveIndex) {
+    return CURVE_COLOURS[std::max(curveIndex, 0) % CURVE_COLOUR_COUNT];
+}
+
+void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
+    const FigureLayout layout = figureLayout(figure);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
+    appendAttribute(out, "width", FIGURE_WIDTH);
+    appendAttribute(out, "height", layout.height);
+    out += " viewBox=\"0 0 ";
+    appendNumber(out, FIGURE_WIDTH);
+    out += ' ';
+    appendNumber(out, layout.height);
+    out += "\" font-family=\"sans-serif\"";
+    appendAttribute(out, "fill", LABEL_COLOUR);
+    out += ">\n<title>";
+    appendEscaped(out, figure.title);
+    out += "</title>\n";
+    out += "<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
+
+    appendBands(out, figure, layout);
+    appendGrid(out, layout);
+    // The dark lines first, the user's curves over them.
+    for (const FigureLine& line : figure.lines) {
+        if (line.kind != LineKind::CURVE) {
+            appendLinePath(out, layout, line);
+        }
+    }
+    for (const FigureLine& line : figure.lines) {
+        if (line.kind == LineKind::CURVE) {
+            appendLinePath(out, layout, line);
+        }
+    }
+    appendAxes(out, layout);
+    out += "<text";
+    appendAttribute(out, "x", FIGURE_WIDTH / 2);
+    appendAttribute(out, "y", TITLE_BASELINE);
+    appendAttribute(out, "font-size", TITLE_SIZE);
+    out += " font-weight=\"bold\" text-anchor=\"middle\">";
+    appendEscaped(out, figure.title);
+    out += "</text>\n";
+    appendLegend(out, figure);
+    out += "</svg>\n";
+}
+
+void writeFigureSvg(const NoiseFigure& figure, std::ostream& out) {
+    std::string text;
+    writeFigureSvg(figure, text);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}

@@ -1,0 +1,123 @@
+// A noise figure as SVG text, drawn from data alone: the caller gives the lines as polylines of
+// (period, level) points, the bands and every text; nothing here knows a noise model.
+//
+// The figure is what seismologists know from PPSD plots and datasheets: acceleration power
+// spectral density in dB relative to 1 (m/s^2)^2/Hz upward, period in seconds along a log axis
+// growing to the right, frequency in Hz along the top, the NLNM and NHNM as dark lines, the
+// user's curves in colour over them, and a legend below the plot.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// What a line is, which decides how it is drawn.
+enum class LineKind {
+    MODEL_LOW,  // the NLNM: solid, black
+    MODEL_HIGH, // the NHNM: dashed, dark grey
+    OLD_LEVEL,  // the old LNM's constant level: dotted, dark
+    CURVE,      // the user's curve number curveIndex: a colour and a dash pattern of its own
+};
+
+struct FigurePoint {
+    double period; // s
+    double level;  // dB relative to 1 (m/s^2)^2/Hz
+};
+
+// A line, drawn through its points in the order given. Two consecutive points at the same
+// period make a vertical step. A point whose level is not finite, or whose period is not a
+// positive finite number, draws nothing and breaks the line there.
+struct FigureLine {
+    std::string name;   // its name in the legend
+    std::string detail; // beside the name in the legend, such as the line's rms figures; or ""
+    LineKind kind = LineKind::CURVE;
+    int curveIndex = 0; // for CURVE: 0 for the first curve, 1 for the next...
+    std::vector<FigurePoint> points;
+};
+
+// A band of periods, shaded over the plot's whole height. Either edge may lie beyond the axis,
+// 0 and infinity included: the shade then reaches the plot's edge. A NaN edge shades nothing.
+struct PeriodSpan {
+    double shorter; // s
+    double longer;  // s
+};
+
+struct NoiseFigure {
+    std::string title;
+    std::vector<FigureLine> lines; // the legend lists them in this order
+    // One band gets a clear shade; several get a light one each, translucent so that where
+    // they overlap the shade darkens.
+    std::vector<PeriodSpan> bands;
+};
+
+// The figure's layout in user units of the SVG, which are pixels at the natural size. The plot
+// area is the same in every figure; the figure grows downward for a longer legend.
+constexpr double FIGURE_WIDTH = 800;
+constexpr double FIGURE_MIN_HEIGHT = 500;
+constexpr double PLOT_LEFT = 72;
+constexpr double PLOT_RIGHT = 776;
+constexpr double PLOT_TOP = 68;
+constexpr double PLOT_BOTTOM = 356;
+constexpr double LEGEND_TOP = 404;               // the top of the legend's first row
+constexpr double LEGEND_ROW_HEIGHT = 17;         // one row per line
+constexpr double LEGEND_SWATCH_LEFT = PLOT_LEFT; // each row: a stretch of the line's stroke...
+constexpr double LEGEND_SWATCH_LENGTH = 40;
+constexpr double LEGEND_TEXT_LEFT = LEGEND_SWATCH_LEFT + LEGEND_SWATCH_LENGTH + 8; // ...its name
+constexpr double LEGEND_BOTTOM_MARGIN = 8;
+
+// The period axis never reaches beyond these, whatever the data.
+constexpr int SHORTEST_PERIOD_DECADE = -3; // 1e-3 s
+constexpr int LONGEST_PERIOD_DECADE = 7;   // 1e7 s
+// Nor the level axis.
+constexpr double LOWEST_LEVEL_LIMIT = -300; // dB
+constexpr double HIGHEST_LEVEL_LIMIT = 0;   // dB
+// The axis's ranges when the data lie within them.
+constexpr int DEFAULT_SHORTEST_DECADE = -1; // 0.1 s
+constexpr int DEFAULT_LONGEST_DECADE = 5;   // 100 000 s
+constexpr double DEFAULT_LOWEST_LEVEL = -200;
+constexpr double DEFAULT_HIGHEST_LEVEL = -50;
+// Levels are labelled every 10 dB up to this range, every 20 dB beyond it.
+constexpr double WIDEST_RANGE_BY_TENS = 150;
+
+// The axes and size of one figure.
+struct FigureLayout {
+    int shortestDecade;  // the period axis runs from 10^shortestDecade s...
+    int longestDecade;   // ...to 10^longestDecade s
+    double lowestLevel;  // dB at the bottom of the plot, a multiple of 10
+    double highestLevel; // dB at the top, a multiple of 10
+    double levelStep;    // dB between labels and grid lines: 10 or 20
+    double height;       // of the whole figure
+};
+
+// The layout for `figure`: the default ranges widened, to whole decades of period and whole tens
+// of dB, so that every drawn point of the lines (finite level, positive finite period) and every
+// positive finite band edge lies within them; but never beyond the limits above. Labels every
+// 20 dB when the level range is wider than WIDEST_RANGE_BY_TENS. The height leaves a legend row
+// for each line, and is at least FIGURE_MIN_HEIGHT.
+FigureLayout figureLayout(const NoiseFigure& figure);
+
+// Where `period` (s) lies across the figure: PLOT_LEFT at the axis's shortest period, PLOT_RIGHT
+// at its longest, evenly in log10 of period between them and beyond them. 0 gives minus
+// infinity, infinity plus infinity, a negative period or NaN gives NaN.
+double periodX(const FigureLayout& layout, double period);
+
+// Where `level` (dB) lies down the figure: PLOT_BOTTOM at the lowest level, PLOT_TOP at the
+// highest, linearly between them and beyond them.
+double levelY(const FigureLayout& layout, double level);
+
+// The colour of curve `curveIndex` as "#RRGGBB": Okabe and Ito's palette without its black,
+// orange first, starting again after the seventh. A negative index counts as 0.
+const char* curveColour(int curveIndex);
+
+// The colours of the dark lines, "#RRGGBB".
+constexpr const char* MODEL_LOW_COLOUR = "#000000";
+constexpr const char* MODEL_HIGH_COLOUR = "#555555";
+constexpr const char* OLD_LEVEL_COLOUR = "#333333";
+
+// Appends the whole figure to `out` as a self-contained SVG 1.1 document with its XML
+// declaration: no script, no external file, a generic font family. Width FIGURE_WIDTH and
+// the layout's height, with a viewBox of the same, so that it scales crisply.
+void writeFigureSvg(const NoiseFigure& figure, std::string& out);
+
+// The same, written to `out`; the stream's state tells whether it was written.
+void writeFigureSvg(const NoiseFigure& figure, std::ostream& out);
