@@ -86,7 +86,8 @@ std::optional<std::string> bandOfLine(const BandsFile& file, FrequencyBand& band
 std::optional<std::string> bandOfRow(const BandsFile& file, FrequencyBand& band) {
     const TextTable& table = file.table;
     if (table.fields.size() != table.columnNames.size()) {
-        return std::to_string(table.fields.size()) + " fields where the header has " +
+        return std::to_string(table.fields.size()) +
+               (table.fields.size() == 1 ? " field" : " fields") + " where the header has " +
                std::to_string(table.columnNames.size());
     }
     BandEdge edges[2]{};

@@ -152,7 +152,7 @@ TEST(BandsFileTest, FaultsByLineUnderAndWithoutAHeader) {
     const Case cases[] = {
         {"f1_hz,f2_hz\n1,10,5\n1\n2,20\n",
          "nlnm-rms: line 2: 3 fields where the header has 2\n"
-         "nlnm-rms: line 3: 1 fields where the header has 2\n",
+         "nlnm-rms: line 3: 1 field where the header has 2\n",
          "2 20\n"},
         {"f1_hz,f2_hz\nx,10\n1,y\n2,20\n",
          "nlnm-rms: line 2: f1_hz is not a number\nnlnm-rms: line 3: f2_hz is not a number\n",
