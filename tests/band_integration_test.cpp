@@ -306,6 +306,41 @@ TEST_F(BandIntegrationTest, SameBitsAsTheLiteralSum) {
     }
 }
 
+// A centre period exactly at a row's start takes that row, as modelLevel does, also in the walk
+// down the rows. Adjacent rows differ there by thousandths of a dB, so only a centre that lands
+// on the start to the bit shows a wrong tie-break: for each row the fixture nudges f1 of a
+// one-sub-band band, double by double, until the centre computed as the sum computes it is the
+// row's start, and the figures must then match the literal sum's bits.
+TEST_F(BandIntegrationTest, ACentreOnARowsStartTakesThatRow) {
+    int landed = 0;
+    for (int row = 1; row < PUBLISHED_ROWS; ++row) {
+        const double start = PUBLISHED_NLNM[row].period;
+        const double f2 = 2 / start / 2.01 * 1.01; // f1 + f2 near 2 / start, 1.27 sub-bands wide
+        double f1 = f2 / 1.01;
+        for (int nudge = 0; nudge < 4000; ++nudge) {
+            const double upperEdge = f1 * std::exp(std::log(f2 / f1)); // one sub-band
+            const double centre = 2 / (f1 + upperEdge);
+            if (centre == start) {
+                break;
+            }
+            f1 = std::nextafter(f1, centre > start ? INFINITY : 0.0);
+        }
+        const double upperEdge = f1 * std::exp(std::log(f2 / f1));
+        if (2 / (f1 + upperEdge) != start) {
+            continue;
+        }
+        ++landed;
+        SCOPED_TRACE(testing::Message() << "row " << row << " at " << start << " s");
+        ASSERT_EQ(subBandCount(f1, f2), 1);
+        const BandResult rms = integrateBand(f1, f2);
+        const BandResult literal = literalSum(f1, f2, 1);
+        EXPECT_EQ(rms.acceleration, literal.acceleration);
+        EXPECT_EQ(rms.velocity, literal.velocity);
+        EXPECT_EQ(rms.displacement, literal.displacement);
+    }
+    EXPECT_GE(landed, PUBLISHED_ROWS / 2); // the fixture found enough exact landings
+}
+
 // On a flat segment the density is one constant, so the mean-square acceleration is that
 // constant times the band's width in Hz, up to rounding: the sub-band widths must tile the band.
 // A band narrower than one sub-band is that one sub-band, edge to edge.
