@@ -1,13 +1,20 @@
 // What a band costs: the level lookup alone, and whole bands of one, three and eight decades.
-// Each band reports its time per band and, inverted, its time per sub-band.
+// Each band reports its time per band and, inverted, its time per sub-band; the sum as first
+// written runs beside it over the same bands. A user's curve reports its exact integral and its
+// comparison with the NLNM per point of the curve.
 #include "noise/band_integration.hpp"
+#include "noise/exact_integral.hpp"
 #include "noise/model_table.hpp"
+#include "noise/noise_curve.hpp"
+
+#include "tests/literal_sum.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -56,6 +63,76 @@ void wholeBand(benchmark::State& state, double f1, double f2) {
 BENCHMARK_CAPTURE(wholeBand, 1 Hz to 10 Hz, 1.0, 10.0);
 BENCHMARK_CAPTURE(wholeBand, 1 mHz to 1 Hz, 1e-3, 1.0);
 BENCHMARK_CAPTURE(wholeBand, 1e-5 Hz to 1 kHz, 1e-5, 1e3);
+BENCHMARK_CAPTURE(wholeBand, 1e-5 Hz to 10 kHz, 1e-5, 1e4);
+
+// The sum as first written (tests/literal_sum.hpp), over the same sub-bands: the ratio of its time
+// per sub-band to wholeBand's is what walking the rows and the flat rows' single density save.
+void literalLoop(benchmark::State& state, double f1, double f2) {
+    loadModelTable();
+    const int subBands = subBandCount(f1, f2);
+    for (auto _ : state) {
+        const BandResult result = literalSum(f1, f2, subBands);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * subBands);
+    state.counters["sub-bands"] = subBands;
+    state.counters["per sub-band"] = benchmark::Counter(
+        subBands, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(literalLoop, 1 Hz to 10 Hz, 1.0, 10.0);
+BENCHMARK_CAPTURE(literalLoop, 1 mHz to 1 Hz, 1e-3, 1.0);
+BENCHMARK_CAPTURE(literalLoop, 1e-5 Hz to 1 kHz, 1e-5, 1e3);
+BENCHMARK_CAPTURE(literalLoop, 1e-5 Hz to 10 kHz, 1e-5, 1e4);
+
+// A measured curve of `count` points evenly spread in log period over 1e-4 s to 1e5 s, that is
+// 1e-5 Hz to 1e4 Hz, wandering 3 dB either side of the NLNM (its old LNM above 10 Hz) some 200
+// times, so that it crosses the model again and again.
+std::vector<CurvePoint> wanderingCurve(int count) {
+    std::vector<CurvePoint> points;
+    points.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double position = static_cast<double>(i) / (count - 1);
+        const double period = std::pow(10.0, -4 + 9 * position);
+        points.push_back({period, modelLevel(period) + 3 * std::sin(1300 * position)});
+    }
+    return points;
+}
+
+// A curve's answer over 1e-5 Hz to 1e4 Hz: its exact integral over the band and its comparison
+// with the NLNM, per point of the curve. For 1 000 points it is set beside wholeBand's answer
+// for the NLNM over the same band.
+void curveAnswer(benchmark::State& state) {
+    loadModelTable();
+    const int points = static_cast<int>(state.range(0));
+    const ModelTable curve = curveTable("wandering", wanderingCurve(points));
+    const ModelTable& nlnm = modelTable(NoiseModel::NLNM);
+    for (auto _ : state) {
+        const BandResult rms = integrateExactly(curve, 1e-5, 1e4);
+        const CurveComparison comparison = compareCurve(curve, nlnm, 1e-5, 1e4);
+        benchmark::DoNotOptimize(rms);
+        benchmark::DoNotOptimize(comparison);
+    }
+    state.SetItemsProcessed(state.iterations() * points);
+    state.counters["per point"] = benchmark::Counter(
+        points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(curveAnswer)->Arg(1000)->Arg(100000);
+
+// Building the curve's table once from its points: sorting, the rows and their exact mean
+// squares.
+void curveBuild(benchmark::State& state) {
+    loadModelTable();
+    const int points = static_cast<int>(state.range(0));
+    const std::vector<CurvePoint> curvePoints = wanderingCurve(points);
+    for (auto _ : state) {
+        const ModelTable curve = curveTable("wandering", curvePoints);
+        benchmark::DoNotOptimize(curve.rowCount);
+    }
+    state.SetItemsProcessed(state.iterations() * points);
+    state.counters["per point"] = benchmark::Counter(
+        points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(curveBuild)->Arg(1000)->Arg(100000);
 
 } // namespace
 

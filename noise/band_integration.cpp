@@ -2,6 +2,7 @@
 
 #include "noise/model_table.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -16,8 +17,8 @@ constexpr double PLAIN_ARITHMETIC_LIMIT = 1e76; // Hz
 // How a band is cut into sub-bands: the part of it that the model covers, from `lower` to
 // `upper`, in `count` sub-bands of equal width in log frequency.
 struct Tiling {
-    double lower;    // Hz: f1, or 1e-5 Hz where the band reaches below the model
-    double upper;    // Hz: f2, or 10 Hz where the band reaches above a model that ends there
+    double lower;    // Hz: f1, or the table's lowest frequency where the band reaches below it
+    double upper;    // Hz: f2, or the table's highest where the band reaches above one ending there
     double logWidth; // ln(upper / lower)
     int count;       // 0 when nothing of the band lies in the model
     // Whether the plain arithmetic could overflow (an edge above 1e76 Hz, or upper / lower
@@ -27,12 +28,13 @@ struct Tiling {
 };
 
 Tiling tileBand(const ModelTable& table, double f1, double f2) {
-    // Nothing below 1e-5 Hz counts, whatever f1 is: 0, negative or minus infinity. Written as a
-    // comparison so that f1 takes the model's edge whenever it is not above it.
-    const double lower = f1 > MODEL_LOWEST_FREQUENCY ? f1 : MODEL_LOWEST_FREQUENCY;
-    // Nor above 10 Hz, for a model with no level there.
-    const double upper =
-        coversShortPeriods(table) || f2 < MODEL_HIGHEST_FREQUENCY ? f2 : MODEL_HIGHEST_FREQUENCY;
+    // Nothing below the table's lowest frequency counts, whatever f1 is: 0, negative or minus
+    // infinity. Written as comparisons so that an edge takes the table's whenever it is not
+    // inside it; a table with a level above its rows (the NLNM) reaches to +infinity there.
+    const double lowest = lowestFrequency(table);
+    const double highest = highestFrequency(table);
+    const double lower = f1 > lowest ? f1 : lowest;
+    const double upper = f2 < highest ? f2 : highest;
     if (!(lower < upper && std::isfinite(f2))) {
         return {lower, upper, 0.0, 0, false};
     }
@@ -40,7 +42,8 @@ Tiling tileBand(const ModelTable& table, double f1, double f2) {
     const bool ratioIsFinite = std::isfinite(ratio);
     const double logWidth = ratioIsFinite ? std::log(ratio) : std::log(upper) - std::log(lower);
     // From 1e-5 Hz to the largest double the width is below 722, so the count stays under
-    // 92 400 and converting it to int is always in range.
+    // 92 400; even a curve's table spanning the whole double range keeps it below 1 420 wide and
+    // the count under 182 000, so converting it to int is always in range.
     const double steps = logWidth / LOG_STEP;
     const bool narrow = !(steps >= 1);
     const int count = narrow ? 1 : static_cast<int>(steps);
@@ -53,6 +56,55 @@ double rootMeanSquare(double sum) {
     return sum >= DBL_MIN ? std::sqrt(sum) : 0.0;
 }
 
+// Sub-bands handled at a time, in three passes over arrays on the stack: the exponentials of
+// the edges; the densities, in runs of sub-bands whose centres lie in one row; the sums. Each
+// call of exp, log10 and pow then sits in a loop that carries next to nothing across it, and the
+// sums stay in registers. Each figure is added in the same order as by one loop over the
+// sub-bands, so it is the same to the bit.
+constexpr int BATCH = 32;
+
+// The centre period of sub-band k of a batch, the reciprocal of the mean of its edges k, k + 1.
+template <bool NEAR_LIMITS>
+double centrePeriodOf(const double* edges, int k) {
+    if constexpr (NEAR_LIMITS) {
+        // The edges' sum may overflow; the sum of their halves cannot, and halving is exact.
+        return 1 / (edges[k] / 2 + edges[k + 1] / 2);
+    } else {
+        return 2 / (edges[k] + edges[k + 1]);
+    }
+}
+
+// The table's rows met by centre periods that only fall from one sub-band to the next, since the
+// sub-bands rise in frequency: the row is kept and stepped down as they pass its start, never
+// searched again, and a flat row's density (its level is its A exactly, slope 0) is worked out
+// once on entering it. The walk starts in a row of no density above the longest period and
+// ends in the level below the shortest. pow(10, level / 10) of the row's level at a period
+// has the same bits as pow(10, modelLevel / 10).
+struct FallingRowWalk {
+    int row;
+    double rowStart;    // s: period[row], or minus infinity below the shortest period
+    double level;       // A, dB
+    double slope;       // B, dB per decade
+    double flatDensity; // 10^(A/10) where the slope is 0
+};
+
+FallingRowWalk startRowWalk(const ModelTable& table) {
+    return {table.rowCount, std::nextafter(table.longestPeriod, INFINITY), -INFINITY, 0.0, 0.0};
+}
+
+void stepDownTo(FallingRowWalk& walk, const ModelTable& table, double period) {
+    do {
+        --walk.row;
+        const bool inRows = walk.row >= 0;
+        walk.rowStart = inRows ? table.period[walk.row] : -INFINITY;
+        walk.level = inRows ? table.levelAtOneSecond[walk.row] : table.shortPeriodLevel;
+        walk.slope = inRows ? table.slope[walk.row] : 0.0;
+    } while (period < walk.rowStart);
+    if (walk.slope == 0) {
+        walk.flatDensity = std::pow(10.0, walk.level / 10.0);
+    }
+}
+
 // The midpoint sum over the tiling: each sub-band counts with the density at the arithmetic mean
 // of its edges.
 template <bool NEAR_LIMITS>
@@ -62,42 +114,71 @@ BandResult sumSubBands(const ModelTable& table, const Tiling& tiling) {
     double accelerationSum = 0.0;
     double velocitySum = 0.0;
     double displacementSum = 0.0;
+    FallingRowWalk walk = startRowWalk(table);
     // Every edge is lower * e^(i * step), computed afresh so that rounding does not drift along
     // a wide band; the upper edge of one sub-band is the lower edge of the next.
-    double lowerEdge = tiling.lower;
-    for (int i = 1; i <= tiling.count; ++i) {
-        double upperEdge;
-        if constexpr (NEAR_LIMITS) {
-            upperEdge = i == tiling.count ? tiling.upper : std::exp(logLower + i * step);
-        } else {
-            upperEdge = tiling.lower * std::exp(i * step);
+    double edges[BATCH + 1];
+    double densities[BATCH];
+    edges[0] = tiling.lower;
+    for (int first = 1; first <= tiling.count; first += BATCH) {
+        const int size = std::min(BATCH, tiling.count - first + 1);
+        for (int k = 1; k <= size; ++k) {
+            const int i = first + k - 1;
+            if constexpr (NEAR_LIMITS) {
+                edges[k] = i == tiling.count ? tiling.upper : std::exp(logLower + i * step);
+            } else {
+                edges[k] = tiling.lower * std::exp(i * step);
+            }
         }
-        double centrePeriod;
-        double omega;
-        if constexpr (NEAR_LIMITS) {
-            // The edges' sum may overflow; the sum of their halves cannot, and halving is exact.
-            const double meanFrequency = lowerEdge / 2 + upperEdge / 2;
-            centrePeriod = 1 / meanFrequency;
-            omega = TWO_PI * meanFrequency;
-        } else {
-            const double edgeSum = lowerEdge + upperEdge;
-            centrePeriod = 2 / edgeSum;
-            omega = PI * edgeSum;
+        // The batch in runs of sub-bands whose centres lie in one row, mostly one run: a run
+        // ends where the centre first falls below the row's start, found by bisection since
+        // the centres only fall.
+        for (int k = 0; k < size;) {
+            const double centrePeriod = centrePeriodOf<NEAR_LIMITS>(edges, k);
+            if (centrePeriod < walk.rowStart) {
+                stepDownTo(walk, table, centrePeriod);
+            }
+            int end = size;
+            if (centrePeriodOf<NEAR_LIMITS>(edges, size - 1) < walk.rowStart) {
+                int inRow = k;
+                end = size - 1;
+                while (end - inRow > 1) {
+                    const int middle = inRow + (end - inRow) / 2;
+                    (centrePeriodOf<NEAR_LIMITS>(edges, middle) < walk.rowStart ? end : inRow) =
+                        middle;
+                }
+            }
+            if (walk.slope == 0) {
+                std::fill(densities + k, densities + end, walk.flatDensity);
+            } else {
+                for (int j = k; j < end; ++j) {
+                    densities[j] = std::pow(
+                        10.0, (walk.level +
+                               walk.slope * std::log10(centrePeriodOf<NEAR_LIMITS>(edges, j))) /
+                                  10.0);
+                }
+            }
+            k = end;
         }
-        const double density = std::pow(10.0, modelLevel(table, centrePeriod) / 10.0);
-        const double power = density * (upperEdge - lowerEdge);
-        lowerEdge = upperEdge;
-        accelerationSum += power;
-        if constexpr (NEAR_LIMITS) {
-            // omega^2 and omega^4 may overflow here; the quotients only fall, to 0 at worst.
-            const double velocityPower = power / omega / omega;
-            velocitySum += velocityPower;
-            displacementSum += velocityPower / omega / omega;
-        } else {
-            const double omegaSquared = omega * omega;
-            velocitySum += power / omegaSquared;
-            displacementSum += power / (omegaSquared * omegaSquared);
+        for (int k = 0; k < size; ++k) {
+            const double lowerEdge = edges[k];
+            const double upperEdge = edges[k + 1];
+            const double power = densities[k] * (upperEdge - lowerEdge);
+            accelerationSum += power;
+            if constexpr (NEAR_LIMITS) {
+                // omega^2 and omega^4 may overflow here; the quotients only fall, to 0 at worst.
+                const double omega = TWO_PI * (lowerEdge / 2 + upperEdge / 2);
+                const double velocityPower = power / omega / omega;
+                velocitySum += velocityPower;
+                displacementSum += velocityPower / omega / omega;
+            } else {
+                const double omega = PI * (lowerEdge + upperEdge);
+                const double omegaSquared = omega * omega;
+                velocitySum += power / omegaSquared;
+                displacementSum += power / (omegaSquared * omegaSquared);
+            }
         }
+        edges[0] = edges[size];
     }
     return {rootMeanSquare(accelerationSum), rootMeanSquare(velocitySum),
             rootMeanSquare(displacementSum)};

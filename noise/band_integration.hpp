@@ -16,19 +16,19 @@ struct BandResult {
 };
 
 // Number of sub-bands that integrateBand sums for the band f1 to f2 (Hz) of `table`. Only the
-// part of the band that the model covers is cut: from max(f1, 1e-5 Hz), since neither model
-// says anything below 1e-5 Hz, to f2, or to min(f2, 10 Hz) for a model with no level above
-// 10 Hz. It is cut into the integer part of its natural-log width / LOG_STEP, so that each is at
-// least LOG_STEP wide, but at least one. 0 when no part of the band lies in the model or f2 is
-// not finite.
+// part of the band that the table covers is cut: from max(f1, lowestFrequency(table)) (1e-5 Hz
+// for both built-in models, which say nothing below it) to f2, or to min(f2, 10 Hz) for a model
+// such as the NHNM with no level above its rows (highestFrequency). It is cut into the integer
+// part of its natural-log width / LOG_STEP, so that each is at least LOG_STEP wide, but at least
+// one. 0 when no part of the band lies in the table or f2 is not finite.
 int subBandCount(const ModelTable& table, double f1, double f2);
 
 // Rms acceleration, velocity and displacement of `table`'s model over f1 to f2 (Hz), by the
 // midpoint sum over subBandCount sub-bands of equal log width: each counts with the density at
 // its arithmetic-mean frequency, divided by omega^2 for velocity and omega^4 for displacement.
 // Finite for every band with finite edges, never NaN. A figure is 0 when its mean square lies
-// below the normal double range, and all three are 0 when there is no sub-band. Needs the model
-// table loaded; allocates nothing.
+// below the normal double range, and all three are 0 when there is no sub-band. Works on a
+// curve's table as on a model's; needs the model tables loaded. Allocates nothing.
 BandResult integrateBand(const ModelTable& table, double f1, double f2);
 
 // The same for the NLNM.

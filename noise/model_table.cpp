@@ -1,5 +1,7 @@
 #include "noise/model_table.hpp"
 
+#include "noise/exact_integral.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -33,26 +35,49 @@ static_assert(NLNM_ROWS[0].period == MODEL_SHORTEST_PERIOD &&
                   NHNM_ROWS[0].period == MODEL_SHORTEST_PERIOD,
               "both models start at the period that the notes name");
 
-ModelTable loadedTables[MODEL_COUNT]; // indexed by NoiseModel
+constexpr int MAX_MODEL_ROWS = NLNM_ROW_COUNT;
+static_assert(NHNM_ROW_COUNT <= MAX_MODEL_ROWS);
 
-void loadRows(ModelTable& table, std::string_view name, const ModelRow* rows, int rowCount,
+// The built-in models' columns, filled once by loadModelTable; their tables point here.
+struct BuiltInRows {
+    double period[MAX_MODEL_ROWS];
+    double levelAtOneSecond[MAX_MODEL_ROWS];
+    double slope[MAX_MODEL_ROWS];
+    MeanSquares rowMeanSquares[MAX_MODEL_ROWS];
+};
+
+BuiltInRows builtInRows[MODEL_COUNT]; // indexed by NoiseModel
+ModelTable loadedTables[MODEL_COUNT];
+
+void loadRows(NoiseModel model, std::string_view name, const ModelRow* rows, int rowCount,
               double shortPeriodLevel) {
+    BuiltInRows& columns = builtInRows[static_cast<int>(model)];
+    for (int row = 0; row < rowCount; ++row) {
+        columns.period[row] = rows[row].period;
+        columns.levelAtOneSecond[row] = rows[row].levelAtOneSecond;
+        columns.slope[row] = rows[row].slope;
+        const double closingPeriod =
+            row + 1 < rowCount ? rows[row + 1].period : MODEL_LONGEST_PERIOD;
+        columns.rowMeanSquares[row] = powerLawMeanSquares(
+            rows[row].levelAtOneSecond, rows[row].slope, 1 / closingPeriod, 1 / rows[row].period);
+    }
+    ModelTable& table = loadedTables[static_cast<int>(model)];
     table.name = name;
     table.rowCount = rowCount;
-    for (int row = 0; row < rowCount; ++row) {
-        table.period[row] = rows[row].period;
-        table.levelAtOneSecond[row] = rows[row].levelAtOneSecond;
-        table.slope[row] = rows[row].slope;
-    }
+    table.period = columns.period;
+    table.levelAtOneSecond = columns.levelAtOneSecond;
+    table.slope = columns.slope;
+    table.rowMeanSquares = columns.rowMeanSquares;
+    table.shortestPeriod = rows[0].period;
+    table.longestPeriod = MODEL_LONGEST_PERIOD;
     table.shortPeriodLevel = shortPeriodLevel;
 }
 
 } // namespace
 
 void loadModelTable() {
-    loadRows(loadedTables[static_cast<int>(NoiseModel::NLNM)], "NLNM", NLNM_ROWS, NLNM_ROW_COUNT,
-             OLD_MODEL_LEVEL);
-    loadRows(loadedTables[static_cast<int>(NoiseModel::NHNM)], "NHNM", NHNM_ROWS, NHNM_ROW_COUNT,
+    loadRows(NoiseModel::NLNM, "NLNM", NLNM_ROWS, NLNM_ROW_COUNT, OLD_MODEL_LEVEL);
+    loadRows(NoiseModel::NHNM, "NHNM", NHNM_ROWS, NHNM_ROW_COUNT,
              -std::numeric_limits<double>::infinity());
 }
 
@@ -60,15 +85,28 @@ const ModelTable& modelTable(NoiseModel model) {
     return loadedTables[static_cast<int>(model)];
 }
 
+const ModelTable* builtInTables() {
+    return loadedTables;
+}
+
 bool coversShortPeriods(const ModelTable& table) {
     return table.shortPeriodLevel > -std::numeric_limits<double>::infinity();
 }
 
+double lowestFrequency(const ModelTable& table) {
+    return 1 / table.longestPeriod;
+}
+
+double highestFrequency(const ModelTable& table) {
+    return coversShortPeriods(table) ? std::numeric_limits<double>::infinity()
+                                     : 1 / table.shortestPeriod;
+}
+
 double modelLevel(const ModelTable& table, double period) {
-    if (period < MODEL_SHORTEST_PERIOD) {
+    if (period < table.shortestPeriod) {
         return table.shortPeriodLevel;
     }
-    if (!(period <= MODEL_LONGEST_PERIOD)) {
+    if (!(period <= table.longestPeriod)) {
         return -std::numeric_limits<double>::infinity();
     }
     // The row before the first later row that starts above the period, so that a period equal

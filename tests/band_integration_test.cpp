@@ -1,6 +1,8 @@
 #include "noise/band_integration.hpp"
+#include "noise/exact_integral.hpp"
 #include "noise/model_table.hpp"
 
+#include "literal_sum.hpp"
 #include "published_nhnm.hpp"
 #include "published_nlnm.hpp"
 
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -64,41 +67,6 @@ BandResult exactMeanSquares(const PublishedModel& model, double f1, double f2) {
 
 BandResult exactMeanSquares(double f1, double f2) {
     return exactMeanSquares(NLNM, f1, f2);
-}
-
-// The sum as first written, for comparison bit by bit: both edges' exponentials on every pass
-// and the rows searched one by one from the published copy of the table.
-double literalLevel(double period) {
-    if (period < PUBLISHED_NLNM[0].period) {
-        return -168.0;
-    }
-    if (!(period <= PUBLISHED_LAST_PERIOD)) {
-        return -std::numeric_limits<double>::infinity();
-    }
-    int row = 0;
-    while (row + 1 < PUBLISHED_ROWS && !(PUBLISHED_NLNM[row + 1].period > period)) {
-        ++row;
-    }
-    return PUBLISHED_NLNM[row].a + PUBLISHED_NLNM[row].b * std::log10(period);
-}
-
-BandResult literalSum(double f1, double f2, int count) {
-    const double step = std::log(f2 / f1) / count;
-    BandResult sums{0, 0, 0};
-    for (int i = 1; i <= count; ++i) {
-        const double lowerEdge = f1 * std::exp((i - 1) * step);
-        const double upperEdge = f1 * std::exp(i * step);
-        const double omega = PI * (lowerEdge + upperEdge);
-        const double density = std::pow(10.0, literalLevel(2.0 / (lowerEdge + upperEdge)) / 10.0);
-        if (density == 0.0) {
-            continue;
-        }
-        const double power = density * (upperEdge - lowerEdge);
-        sums.acceleration += power;
-        sums.velocity += power / (omega * omega);
-        sums.displacement += power / ((omega * omega) * (omega * omega));
-    }
-    return {std::sqrt(sums.acceleration), std::sqrt(sums.velocity), std::sqrt(sums.displacement)};
 }
 
 class BandIntegrationTest : public ::testing::Test {
@@ -185,6 +153,51 @@ TEST_F(BandIntegrationTest, NhnmSubBandSumMatchesTheExactIntegral) {
     }
 }
 
+// The exact integral of each model against the oracle above, which integrates the published rows
+// afresh as c * f^a. Both are closed forms, so they agree to rounding: a wrong row, a missing old
+// LNM segment, an edge clipped wrongly or a power law formed from the wrong end shows at once.
+// The bands reach across breakpoints, into the old LNM and to the double limits, where the
+// oracle's pow(hi, a + 1) would still be finite.
+TEST_F(BandIntegrationTest, ExactIntegralMatchesTheOracle) {
+    struct Model {
+        const char* name;
+        const ModelTable& table;
+        const PublishedModel& published;
+    };
+    const Model models[] = {
+        {"NLNM", modelTable(NoiseModel::NLNM), NLNM},
+        {"NHNM", modelTable(NoiseModel::NHNM), NHNM},
+    };
+    const double bands[][2] = {
+        {1, 10},          {0.1, 1},      {1e-3, 1},        {0.02, 0.05}, {1e-5, 1e-4}, {1e-5, 1e4},
+        {5, 50},          {1, 1.01},     {200, 201},       {0, 10},      {-1e300, 1},  {1e-6, 1},
+        {0.0641, 0.0642}, {1e-5, 1e200}, {1e300, DBL_MAX}, {9.99, 10},   {1e-8, 1e-5}, {20, 30},
+    };
+    for (const Model& model : models) {
+        for (const auto& band : bands) {
+            SCOPED_TRACE(testing::Message()
+                         << model.name << ", " << band[0] << " to " << band[1] << " Hz");
+            const MeanSquares exact = bandMeanSquares(model.table, band[0], band[1]);
+            const BandResult oracle = exactMeanSquares(model.published, band[0], band[1]);
+            const BandResult rms = integrateExactly(model.table, band[0], band[1]);
+            for (const auto& [figure, value, expected, root] :
+                 {std::tuple{"acceleration", exact.acceleration, oracle.acceleration,
+                             rms.acceleration},
+                  std::tuple{"velocity", exact.velocity, oracle.velocity, rms.velocity},
+                  std::tuple{"displacement", exact.displacement, oracle.displacement,
+                             rms.displacement}}) {
+                SCOPED_TRACE(figure);
+                if (expected == 0) {
+                    EXPECT_EQ(value, 0); // nothing of the band in the model
+                } else {
+                    EXPECT_NEAR(value / expected, 1, 1e-12);
+                }
+                expectNear(root, expected, 1e-12, figure);
+            }
+        }
+    }
+}
+
 // Beyond 1e-5 to 10 Hz the NHNM adds nothing: the band is tiled over the part inside, so the
 // figures are those of that part, bit for bit.
 TEST_F(BandIntegrationTest, OutsideItsRangeTheNhnmAddsNothing) {
@@ -263,18 +276,69 @@ TEST_F(BandIntegrationTest, StatedAccuracyOverAGridOfBands) {
     }
 }
 
-// Reusing each edge and finding the row by bisection save work, never a bit of the result.
+// Reusing each edge, walking the rows down instead of searching them, and working out a flat
+// row's density once save work, never a bit of the result. The grid puts bands of one sub-band
+// to all nine decades at starts spread over 1e-5 Hz to 1e4 Hz, so that every row, every
+// breakpoint and the old LNM above 10 Hz come up, at the start, inside and at the end of a band.
+// Narrower bands and edges near the double limits take the other arithmetic and are left out.
 TEST_F(BandIntegrationTest, SameBitsAsTheLiteralSum) {
     const double bands[][2] = {{1, 10},     {1e-3, 1}, {1e-5, 1e-4}, {1e-5, 1e4},
                                {0.17, 101}, {3, 3.1},  {1, 1.01},    {1e70, 1e76}};
+    auto expectSameBits = [](double f1, double f2) {
+        SCOPED_TRACE(testing::Message() << f1 << " to " << f2 << " Hz");
+        const BandResult rms = integrateBand(f1, f2);
+        const BandResult literal = literalSum(f1, f2, subBandCount(f1, f2));
+        EXPECT_EQ(rms.acceleration, literal.acceleration);
+        EXPECT_EQ(rms.velocity, literal.velocity);
+        EXPECT_EQ(rms.displacement, literal.displacement);
+    };
     for (const auto& band : bands) {
-        SCOPED_TRACE(testing::Message() << band[0] << " to " << band[1] << " Hz");
-        const BandResult rms = integrateBand(band[0], band[1]);
-        const BandResult literal = literalSum(band[0], band[1], subBandCount(band[0], band[1]));
+        expectSameBits(band[0], band[1]);
+    }
+    constexpr int STARTS_PER_DECADE = 23; // not a divisor of any row's position
+    for (int start = 0; start < 9 * STARTS_PER_DECADE; ++start) {
+        const double f1 = 1e-5 * std::pow(10.0, start / double(STARTS_PER_DECADE));
+        for (const double width : {1.0079, 1.05, 1.3, 3.0, 10.0, 1e3, 1e9}) {
+            if (f1 * width <= 1e4) {
+                expectSameBits(f1, f1 * width);
+            }
+        }
+    }
+}
+
+// A centre period exactly at a row's start takes that row, as modelLevel does, also in the walk
+// down the rows. Adjacent rows differ there by thousandths of a dB, so only a centre that lands
+// on the start to the bit shows a wrong tie-break: for each row the fixture nudges f1 of a
+// one-sub-band band, double by double, until the centre computed as the sum computes it is the
+// row's start, and the figures must then match the literal sum's bits.
+TEST_F(BandIntegrationTest, ACentreOnARowsStartTakesThatRow) {
+    int landed = 0;
+    for (int row = 1; row < PUBLISHED_ROWS; ++row) {
+        const double start = PUBLISHED_NLNM[row].period;
+        const double f2 = 2 / start / 2.01 * 1.01; // f1 + f2 near 2 / start, 1.27 sub-bands wide
+        double f1 = f2 / 1.01;
+        for (int nudge = 0; nudge < 4000; ++nudge) {
+            const double upperEdge = f1 * std::exp(std::log(f2 / f1)); // one sub-band
+            const double centre = 2 / (f1 + upperEdge);
+            if (centre == start) {
+                break;
+            }
+            f1 = std::nextafter(f1, centre > start ? INFINITY : 0.0);
+        }
+        const double upperEdge = f1 * std::exp(std::log(f2 / f1));
+        if (2 / (f1 + upperEdge) != start) {
+            continue;
+        }
+        ++landed;
+        SCOPED_TRACE(testing::Message() << "row " << row << " at " << start << " s");
+        ASSERT_EQ(subBandCount(f1, f2), 1);
+        const BandResult rms = integrateBand(f1, f2);
+        const BandResult literal = literalSum(f1, f2, 1);
         EXPECT_EQ(rms.acceleration, literal.acceleration);
         EXPECT_EQ(rms.velocity, literal.velocity);
         EXPECT_EQ(rms.displacement, literal.displacement);
     }
+    EXPECT_GE(landed, PUBLISHED_ROWS / 2); // the fixture found enough exact landings
 }
 
 // On a flat segment the density is one constant, so the mean-square acceleration is that

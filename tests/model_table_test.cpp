@@ -68,6 +68,32 @@ TEST_F(ModelTableTest, BreakpointsTakeTheRowThatStartsThere) {
     }
 }
 
+// The range and the level beyond its short end are each table's own: the lookup and the band
+// integrations read them from there. The list of built-in tables is the tables themselves, so
+// that a caller may hold the chosen models as pointers into it.
+TEST_F(ModelTableTest, EachTableCarriesItsOwnRange) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        NoiseModel model;
+        double shortPeriodLevel;
+        double highestFrequency;
+    };
+    const Case cases[] = {
+        {NoiseModel::NLNM, OLD_MODEL_LEVEL, inf}, // the old LNM above 10 Hz, without end
+        {NoiseModel::NHNM, -inf, 10.0},           // nothing above 10 Hz
+    };
+    for (const Case& c : cases) {
+        const ModelTable& table = modelTable(c.model);
+        SCOPED_TRACE(std::string(table.name));
+        EXPECT_EQ(&builtInTables()[static_cast<int>(c.model)], &table);
+        EXPECT_EQ(table.shortestPeriod, 0.1);
+        EXPECT_EQ(table.longestPeriod, 100000.0);
+        EXPECT_EQ(table.shortPeriodLevel, c.shortPeriodLevel);
+        EXPECT_EQ(lowestFrequency(table), 1e-5);
+        EXPECT_EQ(highestFrequency(table), c.highestFrequency);
+    }
+}
+
 // The NLNM's own lookup is the lookup of its table, bit for bit.
 TEST_F(ModelTableTest, TheNlnmLookupIsItsTables) {
     for (const double period : {0.05, 0.1, 0.3, 1.0, 15.6, 1000.0, 100000.0, 1e6}) {

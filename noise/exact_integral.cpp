@@ -1,0 +1,121 @@
+#include "noise/exact_integral.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double OMEGA_SQUARED_PER_HZ_SQUARED = 4 * PI * PI; // omega^2 / f^2
+constexpr double OMEGA_FOURTH_PER_HZ_FOURTH =
+    OMEGA_SQUARED_PER_HZ_SQUARED * OMEGA_SQUARED_PER_HZ_SQUARED;
+
+// The integral of (f / ref)^(s - 1) over lo to hi, divided by ref, where ref is the end at which
+// (f / ref)^s is the larger and logWidth = ln(hi / lo): (1 - e^(-|s| logWidth)) / |s|, between 0
+// and logWidth, and logWidth itself where s is 0, the integrand then 1 / f.
+double powerLawFactor(double s, double logWidth) {
+    const double magnitude = std::abs(s);
+    const double exponent = magnitude * logWidth;
+    return exponent == 0 ? logWidth : -std::expm1(-exponent) / magnitude;
+}
+
+double densityAtFrequency(double levelAtOneSecond, double slope, double frequency) {
+    return std::pow(10.0, (levelAtOneSecond - slope * std::log10(frequency)) / 10);
+}
+
+void add(MeanSquares& sums, const MeanSquares& piece) {
+    sums.acceleration += piece.acceleration;
+    sums.velocity += piece.velocity;
+    sums.displacement += piece.displacement;
+}
+
+// Below the normal double range a mean square keeps too few digits to show three of them: 0.
+// Beyond the largest double (densities no ground has) the largest double.
+double rootMeanSquare(double meanSquare) {
+    return meanSquare >= DBL_MIN ? std::sqrt(std::min(meanSquare, DBL_MAX)) : 0.0;
+}
+
+} // namespace
+
+MeanSquares powerLawMeanSquares(double levelAtOneSecond, double slope, double lo, double hi) {
+    const double ratio = hi / lo;
+    const double logWidth = std::isfinite(ratio) ? std::log(ratio) : std::log(hi) - std::log(lo);
+    // The acceleration density is c * f^q with q = -slope / 10; velocity's and displacement's
+    // are c * f^(q-2) and c * f^(q-4) over (2 pi)^2 and (2 pi)^4. Each integrand rises with f
+    // when its exponent + 1 is positive, and is then formed from hi, otherwise from lo. Since
+    // the three exponents fall by 2 in turn, lo's density is needed unless all three rise and
+    // hi's unless all three fall.
+    const double q = -slope / 10;
+    const double accelerationS = q + 1;
+    const double velocityS = q - 1;
+    const double displacementS = q - 3;
+    const double densityHi =
+        accelerationS > 0 ? densityAtFrequency(levelAtOneSecond, slope, hi) : 0.0;
+    const double densityLo =
+        displacementS > 0 ? 0.0 : densityAtFrequency(levelAtOneSecond, slope, lo);
+    // Each from the larger end: density * ref^(1 - 2m) / (2 pi)^(2m) times the factor, ref's
+    // powers divided one by one so that none overflows before the quotient must.
+    const double accelerationRef = accelerationS > 0 ? hi : lo;
+    const double velocityRef = velocityS > 0 ? hi : lo;
+    const double displacementRef = displacementS > 0 ? hi : lo;
+    const double accelerationDensity = accelerationS > 0 ? densityHi : densityLo;
+    const double velocityDensity = velocityS > 0 ? densityHi : densityLo;
+    const double displacementDensity = displacementS > 0 ? densityHi : densityLo;
+    return {
+        accelerationDensity * accelerationRef * powerLawFactor(accelerationS, logWidth),
+        velocityDensity / velocityRef / OMEGA_SQUARED_PER_HZ_SQUARED *
+            powerLawFactor(velocityS, logWidth),
+        displacementDensity / displacementRef / displacementRef / displacementRef /
+            OMEGA_FOURTH_PER_HZ_FOURTH * powerLawFactor(displacementS, logWidth),
+    };
+}
+
+MeanSquares bandMeanSquares(const ModelTable& table, double f1, double f2) {
+    const double lowest = lowestFrequency(table);
+    const double highest = highestFrequency(table);
+    const double lower = f1 > lowest ? f1 : lowest;
+    const double upper = f2 < highest ? f2 : highest;
+    MeanSquares sums{0.0, 0.0, 0.0};
+    if (!(lower < upper && std::isfinite(f2))) {
+        return sums;
+    }
+    // Above the rows, for a table with a level there: the NLNM's old LNM, flat from 10 Hz up.
+    const double rowsTop = 1 / table.shortestPeriod;
+    if (upper > rowsTop) {
+        add(sums,
+            powerLawMeanSquares(table.shortPeriodLevel, 0.0, std::max(lower, rowsTop), upper));
+    }
+    // The first row reaching below `upper` by bisection, one row earlier in case rounding 1 / upper
+    // has put the search past a row that ends a double below it; then the rows up in period until
+    // one lies wholly below `lower`. Row k spans 1 / period[k + 1] to 1 / period[k] Hz.
+    const double* laterStarts = table.period + 1;
+    const double* end = table.period + table.rowCount;
+    const int firstRow =
+        static_cast<int>(std::upper_bound(laterStarts, end, 1 / upper) - laterStarts);
+    double rowHi = 1 / table.period[firstRow > 0 ? firstRow - 1 : 0];
+    for (int row = firstRow > 0 ? firstRow - 1 : 0; row < table.rowCount; ++row) {
+        if (!(rowHi > lower)) {
+            break;
+        }
+        const double rowLo = row + 1 < table.rowCount ? 1 / table.period[row + 1] : lowest;
+        if (lower <= rowLo && rowHi <= upper) {
+            add(sums, table.rowMeanSquares[row]);
+        } else {
+            const double lo = std::max(rowLo, lower);
+            const double hi = std::min(rowHi, upper);
+            if (lo < hi) {
+                add(sums,
+                    powerLawMeanSquares(table.levelAtOneSecond[row], table.slope[row], lo, hi));
+            }
+        }
+        rowHi = rowLo;
+    }
+    return sums;
+}
+
+BandResult integrateExactly(const ModelTable& table, double f1, double f2) {
+    const MeanSquares sums = bandMeanSquares(table, f1, f2);
+    return {rootMeanSquare(sums.acceleration), rootMeanSquare(sums.velocity),
+            rootMeanSquare(sums.displacement)};
+}

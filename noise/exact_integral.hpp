@@ -1,0 +1,28 @@
+// The exact integral of a table's density over a band: each straight segment in dB over log
+// period is a power law in frequency, so each integrates in closed form. Unlike the sub-band sum
+// of band_integration.hpp it misses nothing narrower than a sub-band, such as a spectral line in a
+// measured curve; it is what a curve is compared with a model by.
+#pragma once
+
+#include "noise/band_integration.hpp"
+#include "noise/model_table.hpp"
+
+// Exact mean squares of one segment, level levelAtOneSecond + slope * log10(T) dB at period T,
+// over the frequencies lo to hi (Hz, 0 < lo < hi, both finite). Each density is c * f^a, whose
+// integral c * (hi^(a+1) - lo^(a+1)) / (a+1) is formed from the end where it is larger, with
+// expm1 of (a+1) * ln(hi / lo), so that it stays accurate as a+1 nears 0 (where it becomes the
+// logarithm) and overflows for neither steep slopes nor edges near the double limits. Each figure
+// is finite or +infinity (for densities beyond the double range), never NaN.
+MeanSquares powerLawMeanSquares(double levelAtOneSecond, double slope, double lo, double hi);
+
+// Exact mean squares of `table` over the band f1 to f2 (Hz), within the frequencies where it has
+// a density (lowestFrequency to highestFrequency; beyond them nothing is added): its rows and,
+// for the NLNM, the old LNM level from 10 Hz up to f2. All 0 when no part of the band lies
+// there or f2 is not finite. The first row in the band is found by bisection and the rest walked,
+// whole rows added from the table's rowMeanSquares: the cost grows with the rows inside the band
+// only. Allocates nothing.
+MeanSquares bandMeanSquares(const ModelTable& table, double f1, double f2);
+
+// Their square roots, with integrateBand's convention: a figure is 0 when its mean square lies
+// below the normal double range, and it is at most sqrt(DBL_MAX), so finite for finite edges.
+BandResult integrateExactly(const ModelTable& table, double f1, double f2);

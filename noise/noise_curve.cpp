@@ -1,0 +1,254 @@
+#include "noise/noise_curve.hpp"
+
+#include "noise/exact_integral.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+// A curve's columns, owned by every copy of its table through a shared pointer and never
+// changed after curveTable has filled them.
+struct CurveRows {
+    std::string name;
+    std::vector<double> period;
+    std::vector<double> levelAtOneSecond;
+    std::vector<double> slope;
+    std::vector<MeanSquares> rowMeanSquares;
+};
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+constexpr std::string_view LEVEL_FORM_NAMES[LEVEL_FORM_COUNT] = {
+    "acceleration_db",  "velocity_db",      "displacement_db", "acceleration_psd", "velocity_psd",
+    "displacement_psd", "acceleration_asd", "velocity_asd",    "displacement_asd",
+};
+
+// 20 log10(omega) at `period`, with omega = 2 pi / period, from logarithms so that no period
+// overflows the quotient.
+double omegaDecibels(double period) {
+    return 20 * (std::log10(2 * PI) - std::log10(period));
+}
+
+// A table's segments walked up in frequency, the way the sub-bands go: row k spans
+// 1 / period[k + 1] to 1 / period[k] Hz, and row -1 is the level above the rows (the NLNM's old
+// LNM, flat up to infinity).
+struct RisingSegment {
+    int row;
+    double levelAtOneSecond; // dB, the level at frequency f being this - slope * log10(f)
+    double slope;            // dB per decade of period
+    double end;              // Hz, where the segment ends going up
+};
+
+RisingSegment segmentOfRow(const ModelTable& table, int row) {
+    if (row < 0) {
+        return {row, table.shortPeriodLevel, 0.0, INF};
+    }
+    return {row, table.levelAtOneSecond[row], table.slope[row], 1 / table.period[row]};
+}
+
+// The segment that goes on above `frequency`, by bisection: at a breakpoint the row that starts
+// there going up in frequency, that is the row ending there in period.
+RisingSegment segmentAbove(const ModelTable& table, double frequency) {
+    const double* rowsEnd = table.period + table.rowCount;
+    const auto startsBelow = std::lower_bound(table.period, rowsEnd, 1 / frequency) - table.period;
+    return segmentOfRow(table, static_cast<int>(startsBelow) - 1);
+}
+
+double levelAt(const RisingSegment& segment, double log10Frequency) {
+    return segment.levelAtOneSecond - segment.slope * log10Frequency;
+}
+
+struct Shares {
+    double below;
+    double above;
+    double width;
+};
+
+// A piece of `width` in log frequency where the curve lies d0 dB above the model at its start
+// and d1 at its end, straight in between: the difference is 0 at the fraction d0 / (d0 - d1) of
+// the way, when its signs differ.
+void addPiece(Shares& shares, double d0, double d1, double width) {
+    shares.width += width;
+    if (d0 < 0 && d1 < 0) {
+        shares.below += width;
+    } else if (d0 > 0 && d1 > 0) {
+        shares.above += width;
+    } else if (d0 != d1) {
+        const double crossing = d0 / (d0 - d1) * width;
+        if (d0 < d1) {
+            shares.below += crossing;
+            shares.above += width - crossing;
+        } else {
+            shares.above += crossing;
+            shares.below += width - crossing;
+        }
+    }
+}
+
+// Both tables' breakpoints merged, from `lower` up to `upper`: each piece between two of them lies
+// within one segment of each table.
+Shares crossingShares(const ModelTable& curve, const ModelTable& model, double lower,
+                      double upper) {
+    Shares shares{0.0, 0.0, 0.0};
+    RisingSegment curveSegment = segmentAbove(curve, lower);
+    RisingSegment modelSegment = segmentAbove(model, lower);
+    double start = lower;
+    double log10Start = std::log10(lower);
+    while (start < upper) {
+        const double end = std::min({curveSegment.end, modelSegment.end, upper});
+        if (end > start) {
+            const double log10End = std::log10(end);
+            const double d0 = levelAt(curveSegment, log10Start) - levelAt(modelSegment, log10Start);
+            const double d1 = levelAt(curveSegment, log10End) - levelAt(modelSegment, log10End);
+            addPiece(shares, d0, d1, log10End - log10Start);
+            start = end;
+            log10Start = log10End;
+        }
+        // A segment that ends here gives way to the next; both at a breakpoint they share.
+        if (curveSegment.end <= end) {
+            curveSegment = segmentOfRow(curve, curveSegment.row - 1);
+        }
+        if (modelSegment.end <= end) {
+            modelSegment = segmentOfRow(model, modelSegment.row - 1);
+        }
+    }
+    return shares;
+}
+
+} // namespace
+
+std::string_view levelFormName(LevelForm form) {
+    return LEVEL_FORM_NAMES[static_cast<int>(form)];
+}
+
+std::optional<LevelForm> levelFormNamed(std::string_view name) {
+    for (int form = 0; form < LEVEL_FORM_COUNT; ++form) {
+        if (LEVEL_FORM_NAMES[form] == name) {
+            return static_cast<LevelForm>(form);
+        }
+    }
+    return std::nullopt;
+}
+
+double accelerationDecibels(LevelForm form, double value, double period) {
+    switch (form) {
+    case LevelForm::ACCELERATION_DB:
+        return value;
+    case LevelForm::VELOCITY_DB:
+        return value + omegaDecibels(period);
+    case LevelForm::DISPLACEMENT_DB:
+        return value + 2 * omegaDecibels(period);
+    case LevelForm::ACCELERATION_PSD:
+        return 10 * std::log10(value);
+    case LevelForm::VELOCITY_PSD:
+        return 10 * std::log10(value) + omegaDecibels(period);
+    case LevelForm::DISPLACEMENT_PSD:
+        return 10 * std::log10(value) + 2 * omegaDecibels(period);
+    case LevelForm::ACCELERATION_ASD:
+        return 20 * std::log10(value);
+    case LevelForm::VELOCITY_ASD:
+        return 20 * std::log10(value) + omegaDecibels(period);
+    case LevelForm::DISPLACEMENT_ASD:
+        return 20 * std::log10(value) + 2 * omegaDecibels(period);
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+double velocityDecibels(double accelerationDb, double period) {
+    return accelerationDb - omegaDecibels(period);
+}
+
+double displacementDecibels(double accelerationDb, double period) {
+    return accelerationDb - 2 * omegaDecibels(period);
+}
+
+ModelTable curveTable(std::string_view name, const std::vector<CurvePoint>& points) {
+    std::vector<CurvePoint> sorted;
+    sorted.reserve(points.size());
+    for (const CurvePoint& point : points) {
+        if (point.period > 0 && point.period < INF && std::abs(point.level) <= CURVE_LEVEL_LIMIT) {
+            sorted.push_back(point);
+        }
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const CurvePoint& a, const CurvePoint& b) {
+        return a.period < b.period || (a.period == b.period && a.level < b.level);
+    });
+
+    auto rows = std::make_shared<CurveRows>();
+    rows->name = name;
+    rows->period.reserve(sorted.size());
+    rows->levelAtOneSecond.reserve(sorted.size());
+    rows->slope.reserve(sorted.size());
+    rows->rowMeanSquares.reserve(sorted.size());
+    double lastPeriod = 0;
+    bool started = false;
+    double startPeriod = 0;
+    double startLevel = 0;
+    double startLog10 = 0;
+    for (const CurvePoint& point : sorted) {
+        const double log10Period = std::log10(point.period);
+        if (started && !(log10Period > startLog10)) {
+            continue; // no width for a stretch to rise over
+        }
+        if (started) {
+            const double slope = (point.level - startLevel) / (log10Period - startLog10);
+            const double levelAtOneSecond = startLevel - slope * startLog10;
+            rows->period.push_back(startPeriod);
+            rows->levelAtOneSecond.push_back(levelAtOneSecond);
+            rows->slope.push_back(slope);
+            rows->rowMeanSquares.push_back(
+                powerLawMeanSquares(levelAtOneSecond, slope, 1 / point.period, 1 / startPeriod));
+            lastPeriod = point.period;
+        }
+        started = true;
+        startPeriod = point.period;
+        startLevel = point.level;
+        startLog10 = log10Period;
+    }
+
+    ModelTable table;
+    table.name = rows->name;
+    table.rowCount = static_cast<int>(rows->period.size());
+    table.period = rows->period.data();
+    table.levelAtOneSecond = rows->levelAtOneSecond.data();
+    table.slope = rows->slope.data();
+    table.rowMeanSquares = rows->rowMeanSquares.data();
+    table.shortestPeriod = table.rowCount > 0 ? rows->period.front() : INF;
+    table.longestPeriod = table.rowCount > 0 ? lastPeriod : 0.0;
+    table.shortPeriodLevel = -INF;
+    table.curveRows = std::move(rows);
+    return table;
+}
+
+CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1,
+                             double f2) {
+    const double lowest = std::max(lowestFrequency(curve), lowestFrequency(model));
+    const double highest = std::min(highestFrequency(curve), highestFrequency(model));
+    const double lower = f1 > lowest ? f1 : lowest;
+    const double upper = f2 < highest ? f2 : highest;
+    if (!(lower < upper && std::isfinite(f2))) {
+        return {false, 0.0, 0.0, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.0, 0.0};
+    }
+    const Shares shares = crossingShares(curve, model, lower, upper);
+    // Edges a double apart may have the same log10: no width to share out.
+    const double width = shares.width > 0 ? shares.width : INF;
+    return {true,
+            lower,
+            upper,
+            integrateExactly(curve, lower, upper),
+            integrateExactly(model, lower, upper),
+            shares.below / width,
+            shares.above / width};
+}
+
+double decibelRatio(double curveRms, double modelRms) {
+    if (curveRms == modelRms) {
+        return 0.0;
+    }
+    return 20 * (std::log10(curveRms) - std::log10(modelRms));
+}

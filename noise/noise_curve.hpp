@@ -1,0 +1,93 @@
+// A user's noise curve: a one-sided acceleration power spectral density given as points, read
+// from a file in any of the forms that instruments and papers use, and compared with a model.
+#pragma once
+
+#include "noise/band_integration.hpp"
+#include "noise/model_table.hpp"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// The forms a curve's level may take. The dB forms are relative to 1 (m/s^2)^2/Hz, 1 (m/s)^2/Hz
+// and 1 m^2/Hz; the power densities are in those units; the amplitude densities, their square
+// roots, per sqrt(Hz).
+enum class LevelForm {
+    ACCELERATION_DB,
+    VELOCITY_DB,
+    DISPLACEMENT_DB,
+    ACCELERATION_PSD,
+    VELOCITY_PSD,
+    DISPLACEMENT_PSD,
+    ACCELERATION_ASD,
+    VELOCITY_ASD,
+    DISPLACEMENT_ASD,
+};
+constexpr int LEVEL_FORM_COUNT = 9;
+
+// The form's name as a file's column names it: "acceleration_db", ..., "displacement_asd".
+std::string_view levelFormName(LevelForm form);
+
+// The form of that name, exactly as levelFormName writes it; none for any other text.
+std::optional<LevelForm> levelFormNamed(std::string_view name);
+
+// The acceleration level, in dB relative to 1 (m/s^2)^2/Hz, of `value` in `form` at `period`
+// seconds. With omega = 2 pi / period, a velocity density is the acceleration's over omega^2 and
+// a displacement density over omega^4, so velocity and displacement dB gain 20 log10(omega) and
+// 40 log10(omega), power densities are 10 log10 of theirs and amplitude densities 20 log10.
+// Not finite for absurd input (a density that is not positive, a period that is not), which
+// the caller refuses; an acceleration dB is returned as it is, whatever the period.
+double accelerationDecibels(LevelForm form, double value, double period);
+
+// The velocity and displacement levels (dB relative to 1 (m/s)^2/Hz and 1 m^2/Hz) of an
+// acceleration level at `period` seconds: the inverse of accelerationDecibels.
+double velocityDecibels(double accelerationDb, double period);
+double displacementDecibels(double accelerationDb, double period);
+
+// One point of a curve.
+struct CurvePoint {
+    double period; // s
+    double level;  // dB relative to 1 (m/s^2)^2/Hz
+};
+
+// Levels beyond this far from 0 dB have densities outside 1e-300 to 1e300, which no ground and no
+// instrument comes near; a curve's table leaves such points out.
+constexpr double CURVE_LEVEL_LIMIT = 3000; // dB
+
+// The table of a curve through `points`: straight in dB over log10 period from each point to the
+// next, so each stretch is a power law in frequency, and nothing (no density) outside the first
+// and last point. The points are sorted to rising period first, so points given in rising or in
+// falling period give the same table, bit for bit. Points with a period that is not finite and
+// positive, or a level that is not finite or beyond CURVE_LEVEL_LIMIT, are left out; of points
+// with the same period (or periods whose log10 is the same double) the first in rising period,
+// then rising level, is kept. Fewer than two points left give an empty table, which covers
+// nothing. The table owns its rows; `name` is copied. Allocates.
+ModelTable curveTable(std::string_view name, const std::vector<CurvePoint>& points);
+
+// A curve beside a model over a band.
+struct CurveComparison {
+    // The part of the band where both the curve and the model have a density (Hz), and whether
+    // there is any: the NLNM's from 1e-5 Hz up without end, the NHNM's 1e-5 Hz to 10 Hz, a
+    // curve's from 1 / its longest period to 1 / its shortest. Without one, every field is 0.
+    bool overlaps;
+    double lower;
+    double upper;
+    BandResult curve; // exact rms of each over the common part, as integrateExactly gives it
+    BandResult model;
+    // Fractions, 0 to 1, of the common part's width in log frequency where the curve lies
+    // strictly below the model and where strictly above; the rest is where they are equal.
+    double belowShare;
+    double aboveShare;
+};
+
+// `curve` against `model` (any two tables) over the band f1 to f2 (Hz). The shares come from the
+// exact crossings: between consecutive breakpoints of either table, a jump between two rows
+// included, both levels are straight in log frequency, so their difference is too and changes
+// sign at most once. The cost grows with the rows of both tables inside the band only. Finite
+// for finite edges, never NaN; nothing in common when f2 is not finite. Allocates nothing.
+CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1,
+                             double f2);
+
+// 20 log10(curveRms / modelRms): the curve's level above the model's in dB, negative below.
+// Plus or minus infinity when only one of them is 0, and 0 when both are.
+double decibelRatio(double curveRms, double modelRms);
