@@ -42,12 +42,13 @@ void setBandCounters(benchmark::State& state) {
 }
 
 void csvTable(benchmark::State& state) {
+    const NoiseTables nlnm = *modelsNamed("nlnm");
     const std::string input = bandsFile();
     for (auto _ : state) {
         LineInput in = textInput(input, true);
         std::ostringstream out;
         std::ostringstream errors;
-        benchmark::DoNotOptimize(writeCsvTable(in, ModelChoice::NLNM, out, errors));
+        benchmark::DoNotOptimize(writeCsvTable(in, nlnm, out, errors));
         benchmark::DoNotOptimize(out.str().size());
     }
     setBandCounters(state);

@@ -1,28 +1,36 @@
-// A band's answer: a model's figures over it and the notes on where the model does not hold,
-// computed once and written as the dialogue's result lines or as a table row.
+// A band's answer: each chosen model's figures over it, each of the user's curves' figures and
+// how far the curve lies from each chosen model, with the notes on where a table says nothing;
+// computed once and written as the dialogue's lines or as rows of the CSV table.
 #pragma once
 
 #include "console/text_console.hpp"
 #include "dialogue/band_entry.hpp"
 #include "noise/band_integration.hpp"
 #include "noise/model_table.hpp"
+#include "noise/noise_curve.hpp"
 
-// The models that a run answers with, chosen on the command line.
-enum class ModelChoice { NLNM, NHNM, BOTH };
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
-// The models of a choice in the order they are reported: the NLNM first.
-struct ChosenModels {
-    NoiseModel models[2];
-    int count;
-    const NoiseModel* begin() const { return models; }
-    const NoiseModel* end() const { return models + count; }
+// What a run answers each band with: the chosen models, in the order they are reported (the
+// NLNM first), and the user's curves, each put against every chosen model.
+struct NoiseTables {
+    std::vector<const ModelTable*> models;
+    std::vector<ModelTable> curves;
 };
-ChosenModels chosenModels(ModelChoice choice);
 
-// Where the band reaches beyond the model's periods.
+// The models that --model names: "nlnm", "nhnm" or "both", in any case; none for another name.
+std::optional<NoiseTables> modelsNamed(std::string_view name);
+
+// Whether `table` is one of the built-in models.
+bool isBuiltInModel(const ModelTable& table);
+
+// Where the band reaches beyond the table's rows.
 struct BandNotes {
-    bool aboveModel; // f2 above 10 Hz: the NLNM uses the old LNM's level there, the NHNM nothing
-    bool belowModel; // f1 below 1e-5 Hz: that part is ignored
+    bool aboveRows; // f2 above the highest frequency of the rows: the old LNM, or nothing
+    bool belowRows; // f1 below the lowest frequency of the rows: that part is ignored
 };
 
 struct BandAnswer {
@@ -32,12 +40,39 @@ struct BandAnswer {
     BandResult result;
 };
 
-// The answer of `model` for a band that bandRefusal lets through. Needs the model tables loaded.
-BandAnswer answerBand(NoiseModel model, FrequencyBand band);
+// A model's answer, by the sub-band sum, for a band that bandRefusal lets through; and a curve's,
+// integrated exactly, stretch by stretch, so that a spectral line narrower than a sub-band
+// counts whole. Need the model tables loaded.
+BandAnswer answerBand(const ModelTable& model, FrequencyBand band);
+BandAnswer answerCurve(const ModelTable& curve, FrequencyBand band);
+
+// The table's notes as the CSV table writes them: "old LNM above 10 Hz", "ignored above X Hz",
+// "ignored below X Hz", joined by "; "; empty where there is none.
+std::string noteText(const BandAnswer& answer);
+
+// A curve against a model over a band, as it is reported.
+struct CurveVersusModel {
+    const ModelTable* curve;
+    const ModelTable* model;
+    CurveComparison comparison;
+    bool wholeBand;   // the common part is the whole band
+    bool reportBelow; // the share that matters: below a low-noise model, above a high-noise one
+};
+CurveVersusModel compareWithModel(const ModelTable& curve, const ModelTable& model,
+                                  FrequencyBand band);
+
+// The dB of a curve's rms over a model's, as the reports write them: one decimal with its sign
+// ("+1.2", "-9.1"; "0.0" for what rounds to zero), or none ("n/a") where either rms is 0.
+std::optional<double> ratioDecibels(double curveRms, double modelRms);
+
+// The number as the notes write it: the shortest text that reads back, its exponent without a
+// plus or leading zeros (1e-5, 10, 0.02).
+std::string noteNumber(double value);
 
 // The answer as the dialogue writes it: a line for each note, then the acceleration, velocity
 // and displacement lines, each as mantissa, "e" and exponent.
 void writeBandReport(TextConsole& console, const BandAnswer& answer);
 
-// The band's reports of every chosen model, one after the other.
-void reportBand(TextConsole& console, FrequencyBand band, ModelChoice choice);
+// The band's reports of every chosen model, then of each curve, each curve's followed by one
+// line against each chosen model.
+void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tables);

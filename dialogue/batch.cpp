@@ -16,36 +16,85 @@ void writeRefusal(std::ostream& errors, std::string_view refusal) {
     errors << "nlnm-rms: " << refusal << '\n';
 }
 
-// The note column: what the dialogue says in a line of its own, said short; both joined by
-// "; ". Neither holds a comma or a quote, so no field needs quoting.
-void writeCsvNote(std::ostream& output, const BandAnswer& answer) {
-    if (answer.notes.aboveModel) {
-        output << (coversShortPeriods(*answer.table) ? "old LNM above 10 Hz"
-                                                     : "ignored above 10 Hz");
+// A field as RFC 4180 has it: quoted, its quotes doubled, where it holds a separator, a quote
+// or a line end, or blanks at an end that a reader would trim. A curve's name may hold any.
+void writeCsvField(std::ostream& output, std::string_view field) {
+    const bool quoted = field.find_first_of(",;\"\r\n\t") != std::string_view::npos ||
+                        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    if (!quoted) {
+        output << field;
+        return;
     }
-    if (answer.notes.aboveModel && answer.notes.belowModel) {
-        output << "; ";
+    output << '"';
+    for (const char c : field) {
+        output << c;
+        if (c == '"') {
+            output << '"';
+        }
     }
-    if (answer.notes.belowModel) {
-        output << "ignored below 1e-5 Hz";
-    }
+    output << '"';
 }
 
 // Every double in the shortest text that reads back as the same double: the figures in full.
-void writeCsvRow(std::ostream& output, const BandAnswer& answer) {
-    output << answer.table->name << ',' << shortestText(answer.band.f1).view() << ','
+// The note column says short what the dialogue says in a line of its own. With curves, a model's
+// row leaves the comparison's columns empty.
+void writeCsvRow(std::ostream& output, const BandAnswer& answer, bool withCurves) {
+    writeCsvField(output, answer.table->name);
+    output << ',' << shortestText(answer.band.f1).view() << ','
            << shortestText(answer.band.f2).view() << ','
            << shortestText(answer.result.acceleration).view() << ','
            << shortestText(answer.result.velocity).view() << ','
-           << shortestText(answer.result.displacement).view() << ',';
-    writeCsvNote(output, answer);
+           << shortestText(answer.result.displacement).view() << ',' << noteText(answer);
+    if (withCurves) {
+        output << ",,,,,,,,";
+    }
     output << '\n';
 }
 
-// A row for each chosen model, the NLNM first.
-void writeCsvRows(std::ostream& output, FrequencyBand band, ModelChoice choice) {
-    for (const NoiseModel model : chosenModels(choice)) {
-        writeCsvRow(output, answerBand(model, band));
+// A curve's row against one model: its own figures and notes, then the comparison in full;
+// empty fields where there is nothing in common or a ratio has no value.
+void writeCsvCurveRow(std::ostream& output, const BandAnswer& answer,
+                      const CurveVersusModel& versus) {
+    writeCsvField(output, answer.table->name);
+    output << ',' << shortestText(answer.band.f1).view() << ','
+           << shortestText(answer.band.f2).view() << ','
+           << shortestText(answer.result.acceleration).view() << ','
+           << shortestText(answer.result.velocity).view() << ','
+           << shortestText(answer.result.displacement).view() << ',' << noteText(answer) << ','
+           << versus.model->name;
+    const CurveComparison& comparison = versus.comparison;
+    if (!comparison.overlaps) {
+        output << ",,,,,,,\n";
+        return;
+    }
+    output << ',' << shortestText(comparison.lower).view() << ','
+           << shortestText(comparison.upper).view();
+    const BandResult& curve = comparison.curve;
+    const BandResult& model = comparison.model;
+    for (const auto& [curveRms, modelRms] : {std::pair{curve.acceleration, model.acceleration},
+                                             std::pair{curve.velocity, model.velocity},
+                                             std::pair{curve.displacement, model.displacement}}) {
+        output << ',';
+        if (const std::optional<double> decibels = ratioDecibels(curveRms, modelRms)) {
+            output << shortestText(*decibels).view();
+        }
+    }
+    output << ',' << shortestText(100 * comparison.belowShare).view() << ','
+           << shortestText(100 * comparison.aboveShare).view() << '\n';
+}
+
+// The rows of a band: each chosen model's, the NLNM first, then each curve's against each
+// chosen model.
+void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& tables) {
+    const bool withCurves = !tables.curves.empty();
+    for (const ModelTable* model : tables.models) {
+        writeCsvRow(output, answerBand(*model, band), withCurves);
+    }
+    for (const ModelTable& curve : tables.curves) {
+        const BandAnswer answer = answerCurve(curve, band);
+        for (const ModelTable* model : tables.models) {
+            writeCsvCurveRow(output, answer, compareWithModel(curve, *model, band));
+        }
     }
 }
 
@@ -64,8 +113,8 @@ void writeReadError(std::ostream& errors, std::string_view fileName, int error) 
     errors << "read error: " << std::strerror(error) << '\n';
 }
 
-int answerRequestedBands(const BandRequest& request, ModelChoice models, std::ostream& output,
-                         std::ostream& errors) {
+int answerRequestedBands(const BandRequest& request, const NoiseTables& tables,
+                         std::ostream& output, std::ostream& errors) {
     loadModelTable();
     // Output only: a console whose input is never read.
     LineInput noInput = textInput({}, false);
@@ -82,15 +131,15 @@ int answerRequestedBands(const BandRequest& request, ModelChoice models, std::os
         if (k > 0) {
             endLine(console);
         }
-        reportBand(console, band, models);
+        reportBand(console, band, tables);
     }
     return status;
 }
 
-int writeCsvRequest(const BandRequest& request, ModelChoice models, std::ostream& output,
+int writeCsvRequest(const BandRequest& request, const NoiseTables& tables, std::ostream& output,
                     std::ostream& errors) {
     loadModelTable();
-    output << CSV_HEADER;
+    output << csvHeader(tables);
     int status = STATUS_ANSWERED;
     FrequencyBand band{};
     std::optional<std::string_view> refusal;
@@ -100,12 +149,12 @@ int writeCsvRequest(const BandRequest& request, ModelChoice models, std::ostream
             status = STATUS_REFUSED;
             continue;
         }
-        writeCsvRows(output, band, models);
+        writeCsvRows(output, band, tables);
     }
     return status;
 }
 
-int writeCsvBandsFile(LineInput& input, std::string_view fileName, ModelChoice models,
+int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTables& tables,
                       std::ostream& output, std::ostream& errors) {
     loadModelTable();
     BandsFile file = bandsFile(input);
@@ -128,13 +177,23 @@ int writeCsvBandsFile(LineInput& input, std::string_view fileName, ModelChoice m
             status = STATUS_REFUSED;
             continue;
         }
-        writeCsvRows(output, band, models);
+        writeCsvRows(output, band, tables);
     }
     return status;
 }
 
-int writeCsvTable(LineInput& input, ModelChoice models, std::ostream& output,
+int writeCsvTable(LineInput& input, const NoiseTables& tables, std::ostream& output,
                   std::ostream& errors) {
-    output << CSV_HEADER;
-    return writeCsvBandsFile(input, {}, models, output, errors);
+    output << csvHeader(tables);
+    return writeCsvBandsFile(input, {}, tables, output, errors);
+}
+
+std::string csvHeader(const NoiseTables& tables) {
+    std::string header(CSV_HEADER);
+    if (!tables.curves.empty()) {
+        header.pop_back();
+        header += CSV_CURVE_COLUMNS;
+        header += '\n';
+    }
+    return header;
 }

@@ -9,6 +9,7 @@
 #include "dialogue/band_request.hpp"
 
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 // Exit statuses that a shell can trust.
@@ -19,27 +20,38 @@ constexpr int STATUS_USAGE_ERROR = 2; // the command line is wrong
 // Each requested band's notes and three result lines of each chosen model, as the dialogue
 // writes them, the bands of a grid parted by one empty line, on `output`; for a band that is
 // refused, the refusal as one line on `errors`.
-int answerRequestedBands(const BandRequest& request, ModelChoice models, std::ostream& output,
-                         std::ostream& errors);
+int answerRequestedBands(const BandRequest& request, const NoiseTables& tables,
+                         std::ostream& output, std::ostream& errors);
 
 // The CSV table's header line, RFC 4180 with "\n" line ends: units in the column names.
 constexpr std::string_view CSV_HEADER =
     "model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note\n";
 
+// The columns that the table gains with curves: the model each curve's row is put against, the
+// part of the band that both cover, the curve's rms over the model's there in dB, and the
+// shares of that part, in log frequency, where the curve lies below and above the model.
+constexpr std::string_view CSV_CURVE_COLUMNS =
+    ",versus,common_f1_hz,common_f2_hz,acceleration_ratio_db,velocity_ratio_db,"
+    "displacement_ratio_db,below_percent,above_percent";
+
+// The header line for `tables`: CSV_HEADER, with CSV_CURVE_COLUMNS where there are curves.
+std::string csvHeader(const NoiseTables& tables);
+
 // The header and a row of each chosen model for each requested band, the NLNM first; a refused
 // band gives its refusal on `errors` instead.
-int writeCsvRequest(const BandRequest& request, ModelChoice models, std::ostream& output,
+int writeCsvRequest(const BandRequest& request, const NoiseTables& tables, std::ostream& output,
                     std::ostream& errors);
 
 // Rows of each chosen model for each band of a bands file (no header line: the caller writes it
 // once for all files). A line that holds no band, or a band that is refused, gives a message on
 // `errors` naming the file (`fileName`, or none for standard input) and the line, and no row;
 // the table goes on. A read fault ends the file with "read error: ..." on `errors`.
-int writeCsvBandsFile(LineInput& input, std::string_view fileName, ModelChoice models,
+int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTables& tables,
                       std::ostream& output, std::ostream& errors);
 
 // The header and the rows of one bands file read from `input`.
-int writeCsvTable(LineInput& input, ModelChoice models, std::ostream& output, std::ostream& errors);
+int writeCsvTable(LineInput& input, const NoiseTables& tables, std::ostream& output,
+                  std::ostream& errors);
 
 // "nlnm-rms: read error: <why>", or "nlnm-rms: NAME: read error: <why>", for errno `error`.
 void writeReadError(std::ostream& errors, std::string_view fileName, int error);

@@ -5,6 +5,7 @@
 #include "console/text_console.hpp"
 #include "dialogue/batch.hpp"
 #include "dialogue/console_dialogue.hpp"
+#include "tables/text_table.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,26 +146,6 @@ std::string countOfNumbers(int count) {
 constexpr std::string_view MODEL_OPTION = "--model";
 constexpr std::string_view MODEL_NAMES = "nlnm, nhnm or both";
 
-// The model a name of --model chooses, in any case; none for any other name.
-std::optional<ModelChoice> modelNamed(std::string_view name) {
-    std::string lowered(name);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    if (lowered == "nlnm") {
-        return ModelChoice::NLNM;
-    }
-    if (lowered == "nhnm") {
-        return ModelChoice::NHNM;
-    }
-    if (lowered == "both") {
-        return ModelChoice::BOTH;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 namespace {
@@ -183,7 +164,7 @@ int writeCsvFiles(const CommandLine& commandLine, ProgramStreams streams) {
             break;
         }
         if (name == "-") {
-            status = std::max(status, writeCsvBandsFile(streams.input, {}, commandLine.models,
+            status = std::max(status, writeCsvBandsFile(streams.input, {}, commandLine.tables,
                                                         streams.output, streams.errors));
             continue;
         }
@@ -195,7 +176,7 @@ int writeCsvFiles(const CommandLine& commandLine, ProgramStreams streams) {
             continue;
         }
         LineInput input = descriptorInput(descriptor, &streams.output, true);
-        status = std::max(status, writeCsvBandsFile(input, name, commandLine.models, streams.output,
+        status = std::max(status, writeCsvBandsFile(input, name, commandLine.tables, streams.output,
                                                     streams.errors));
         close(descriptor);
     }
@@ -204,9 +185,59 @@ int writeCsvFiles(const CommandLine& commandLine, ProgramStreams streams) {
 
 } // namespace
 
+namespace {
+
+// Reads each --psd file once, before any band, into a curve of the run. A file that gives no
+// curve is said so in one line, and nothing is answered: it is a wrong input named on the
+// command line. Rows at 0 Hz are skipped with a line each.
+bool loadCurves(CommandLine& commandLine, std::ostream& errors) {
+    loadModelTable();
+    for (const std::string& path : commandLine.curveFiles) {
+        const std::string shownPath = printableText(path);
+        const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            errors << "nlnm-rms: " << shownPath << ": " << std::strerror(errno) << '\n';
+            return false;
+        }
+        LineInput input = descriptorInput(descriptor, nullptr, true);
+        const CurveRead read = readCurve(input, commandLine.curveColumns);
+        close(descriptor);
+        for (const long long line : read.zeroHertzLines) {
+            errors << "nlnm-rms: " << shownPath << ": line " << line << ": 0 Hz skipped\n";
+        }
+        if (!read.fault.empty()) {
+            errors << "nlnm-rms: " << shownPath << ": ";
+            if (read.faultLine > 0) {
+                errors << "line " << read.faultLine << ": ";
+            }
+            errors << read.fault << '\n';
+            return false;
+        }
+        const std::string name = curveName(path);
+        const bool modelsName =
+            std::any_of(builtInTables(), builtInTables() + MODEL_COUNT,
+                        [&name](const ModelTable& model) { return sameName(model.name, name); });
+        const bool taken =
+            std::any_of(commandLine.tables.curves.begin(), commandLine.tables.curves.end(),
+                        [&name](const ModelTable& curve) { return curve.name == name; });
+        if (modelsName || taken) {
+            errors << "nlnm-rms: " << shownPath << ": "
+                   << (modelsName ? printableText(name) + " is a model's name"
+                                  : "two curves are named " + printableText(name))
+                   << '\n';
+            return false;
+        }
+        commandLine.tables.curves.push_back(curveTable(name, read.points));
+    }
+    return true;
+}
+
+} // namespace
+
 CommandLine parseCommandLine(int argc, const char* const argv[]) {
     std::optional<Mode> request; // --help or --version, the first one given
     CommandLine line{};
+    line.tables = *modelsNamed("nlnm");
     bool csv = false;
     bool optionsEnded = false;
     int numberCount = 0;
@@ -233,12 +264,30 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
                 if (model.missing) {
                     return usageError("--model needs a name: " + std::string(MODEL_NAMES));
                 }
-                const std::optional<ModelChoice> choice = modelNamed(model.value);
+                std::optional<NoiseTables> choice = modelsNamed(model.value);
                 if (!choice) {
                     return usageError(quoted(model.value) +
                                       " is not a model: " + std::string(MODEL_NAMES));
                 }
-                line.models = *choice;
+                line.tables = std::move(*choice);
+                continue;
+            }
+            if (const OptionValue psd = optionValue("--psd", argc, argv, i); psd.given) {
+                if (psd.missing || psd.value.empty()) {
+                    return usageError("--psd needs a file of a noise curve");
+                }
+                line.curveFiles.emplace_back(psd.value);
+                continue;
+            }
+            if (const OptionValue named = optionValue("--psd-columns", argc, argv, i);
+                named.given) {
+                line.curveColumns = curveColumnsNamed(named.value);
+                if (!line.curveColumns) {
+                    return usageError(
+                        "--psd-columns takes AXIS,LEVEL: " + std::string(AXIS_COLUMN_NAMES) +
+                        ", then one of " + levelColumnNames() +
+                        (named.missing ? "" : "; not " + quoted(named.value)));
+                }
                 continue;
             }
             bool gridGiven = false;
@@ -294,7 +343,7 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
     if (request) {
         CommandLine asked{};
         asked.mode = *request;
-        asked.models = line.models;
+        asked.tables = std::move(line.tables);
         return asked;
     }
     if (!line.bandFiles.empty() && numberCount > 0) {
@@ -320,9 +369,13 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
 }
 
 int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
-    const CommandLine commandLine = parseCommandLine(argc, argv);
+    CommandLine commandLine = parseCommandLine(argc, argv);
     if (!commandLine.usageError.empty()) {
         streams.errors << commandLine.usageError << '\n';
+        return STATUS_USAGE_ERROR;
+    }
+    const bool answers = commandLine.mode != Mode::HELP && commandLine.mode != Mode::VERSION;
+    if (answers && !loadCurves(commandLine, streams.errors)) {
         return STATUS_USAGE_ERROR;
     }
     // errno says why a write failed; reads and opens that fail say so at once.
@@ -337,11 +390,11 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
                        << ")\n";
         break;
     case Mode::ONE_BAND:
-        status = answerRequestedBands(commandLine.request, commandLine.models, streams.output,
+        status = answerRequestedBands(commandLine.request, commandLine.tables, streams.output,
                                       streams.errors);
         break;
     case Mode::CSV:
-        status = commandLine.bandGiven ? writeCsvRequest(commandLine.request, commandLine.models,
+        status = commandLine.bandGiven ? writeCsvRequest(commandLine.request, commandLine.tables,
                                                          streams.output, streams.errors)
                                        : writeCsvFiles(commandLine, streams);
         break;
@@ -352,7 +405,7 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         TextConsole console{streams.input, streams.output, !streams.inputIsTerminal,
                             lineEditingBuilt() && streams.inputIsTerminal &&
                                 streams.outputIsTerminal};
-        runDialogue(console, commandLine.models);
+        runDialogue(console, commandLine.tables);
         // A conversation cut by a read fault did not end: it failed.
         if (streams.input.error != 0) {
             writeReadError(streams.errors, {}, streams.input.error);

@@ -6,8 +6,10 @@
 #include "dialogue/band_entry.hpp"
 #include "dialogue/band_report.hpp"
 #include "dialogue/band_request.hpp"
+#include "tables/curve_file.hpp"
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,14 +26,17 @@ struct CommandLine {
     bool bandGiven;                     // F1 F2 were given (ONE_BAND, or CSV for that band or grid)
     BandRequest request;                // the band F1 F2, with units, or a grid over it
     std::vector<std::string> bandFiles; // CSV: files of bands, "-" for standard input
-    ModelChoice models;                 // --model: the NLNM unless another is named
+    NoiseTables tables;                 // --model: the NLNM unless another is named; no curves yet
+    std::vector<std::string> curveFiles;      // --psd, in the order given
+    std::optional<CurveColumns> curveColumns; // --psd-columns, for files without a header
     // The one line that tells what is wrong, naming --help; empty for a sound command line.
     std::string usageError;
 };
 
 // Options may come anywhere before "--", which ends them: --help (or -h), --version, --csv,
 // --model NAME (nlnm, nhnm or both, in any case; the last one counts), --per-octave N and
-// --per-decade N (N whole, 1 to 1000), each also as --option=VALUE. An argument that starts
+// --per-decade N (N whole, 1 to 1000), --psd FILE (as often as wanted) and --psd-columns
+// AXIS,LEVEL, each also as --option=VALUE. An argument that starts
 // like a number (or inf) must be a band edge, all of it, with an optional unit (so -1, 10mHz
 // and "30 s" are, "1k" and "10MHz" are not), and there must be none or two. With --csv, any
 // other argument is a file of bands ("-" standard input), but not beside a band. --help and

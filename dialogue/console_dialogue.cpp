@@ -40,28 +40,30 @@ std::optional<FrequencyBand> enterBand(TextConsole& console) {
 }
 
 // The first line of the explanation: what the figures are, for the chosen models.
-std::string_view introduction(ModelChoice models) {
-    switch (models) {
-    case ModelChoice::NHNM:
-        return "High ground noise (rms) between frequencies f1 and f2";
-    case ModelChoice::BOTH:
-        return "Low and high ground noise (rms) between frequencies f1 and f2";
-    case ModelChoice::NLNM:
-        break;
+std::string_view introduction(const NoiseTables& tables) {
+    bool low = false;
+    bool high = false;
+    for (const ModelTable* model : tables.models) {
+        low = low || model == &modelTable(NoiseModel::NLNM);
+        high = high || model == &modelTable(NoiseModel::NHNM);
+    }
+    if (high) {
+        return low ? "Low and high ground noise (rms) between frequencies f1 and f2"
+                   : "High ground noise (rms) between frequencies f1 and f2";
     }
     return "Minimum ground noise (rms) between frequencies f1 and f2";
 }
 
 } // namespace
 
-void runDialogue(TextConsole& console, ModelChoice models) {
+void runDialogue(TextConsole& console, const NoiseTables& tables) {
     setFont(console, "Courier", 14);
     loadModelTable();
-    writeLine(console, introduction(models));
+    writeLine(console, introduction(tables));
     writeLine(console, "Enter f1,f2 separated by blank or any non-numerical character");
     writeLine(console, "To end, enter <cr>");
     while (const std::optional<FrequencyBand> band = enterBand(console)) {
-        reportBand(console, *band, models);
+        reportBand(console, *band, tables);
         endLine(console);
     }
 }

@@ -5,5 +5,6 @@
 #include "console/text_console.hpp"
 #include "dialogue/band_report.hpp"
 
-// Runs a whole session on `console` with the chosen models; returns when the user ends it.
-void runDialogue(TextConsole& console, ModelChoice models);
+// Runs a whole session on `console` with the chosen models and curves; returns when the user
+// ends it.
+void runDialogue(TextConsole& console, const NoiseTables& tables);

@@ -82,11 +82,11 @@ struct TableRun {
     std::string errors;
 };
 
-TableRun tableOf(std::string_view input, ModelChoice models) {
+TableRun tableOf(std::string_view input, std::string_view models) {
     LineInput in = textInput(input, true);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = writeCsvTable(in, models, out, err);
+    const int status = writeCsvTable(in, *modelsNamed(models), out, err);
     const std::string table = out.str();
     require(startsWith(table, CSV_HEADER), "the header comes first");
     return {status, table.substr(CSV_HEADER.size()), err.str()};
@@ -96,7 +96,7 @@ TableRun tableOf(std::string_view input, ModelChoice models) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const TableRun table = tableOf(input, ModelChoice::BOTH);
+    const TableRun table = tableOf(input, "both");
     require((table.rows.empty() || endsWith(table.rows, "\n")) &&
                 (table.errors.empty() || endsWith(table.errors, "\n")),
             "every line is ended");
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lastLine = line;
     }
     const std::string written = std::string(CSV_HEADER) + table.rows;
-    const TableRun readBack = tableOf(written, ModelChoice::NLNM);
+    const TableRun readBack = tableOf(written, "nlnm");
     require(readBack.status == 0 && readBack.errors.empty() && readBack.rows == nlnmRowsTwice,
             "the table reads back as its bands");
     return 0;

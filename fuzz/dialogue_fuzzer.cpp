@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineInput answers = textInput(input, false);
     std::ostringstream transcript;
     TextConsole console{answers, transcript, true};
-    runDialogue(console, ModelChoice::BOTH);
+    runDialogue(console, *modelsNamed("both"));
     checkTranscript(input, transcript.str());
     return 0;
 }

@@ -107,8 +107,23 @@ std::optional<std::string> bandOfRow(const BandsFile& file, FrequencyBand& band)
 } // namespace
 
 const std::vector<std::string_view> BAND_COLUMN_NAMES = {
-    "f1_hz",        "f2_hz",          "f1_s", "f2_s", "model", "acceleration_m_s2",
-    "velocity_m_s", "displacement_m", "note",
+    "f1_hz",
+    "f2_hz",
+    "f1_s",
+    "f2_s",
+    "model",
+    "acceleration_m_s2",
+    "velocity_m_s",
+    "displacement_m",
+    "note",
+    "versus",
+    "common_f1_hz",
+    "common_f2_hz",
+    "acceleration_ratio_db",
+    "velocity_ratio_db",
+    "displacement_ratio_db",
+    "below_percent",
+    "above_percent",
 };
 
 BandsFile bandsFile(LineInput& input) {

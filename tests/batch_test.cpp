@@ -104,12 +104,12 @@ struct Table {
     int flushes;
 };
 
-Table tableOf(const std::string& input, ModelChoice models = ModelChoice::NLNM) {
+Table tableOf(const std::string& input, const std::string& models = "nlnm") {
     LineInput in = textInput(input, true);
     CountingBuffer buffer;
     std::ostream out(&buffer);
     std::ostringstream err;
-    const int status = writeCsvTable(in, models, out, err);
+    const int status = writeCsvTable(in, *modelsNamed(models), out, err);
     const std::string written = buffer.str();
     EXPECT_EQ(written.substr(0, CSV_HEADER.size()), CSV_HEADER);
     return {status, written.substr(CSV_HEADER.size()), err.str(), buffer.flushes};
@@ -162,7 +162,7 @@ TEST(CsvTableTest, NoteBelowAloneAndAnInfiniteF1) {
 
 // With both models each band has two rows, the NLNM's first, each with its model's notes.
 TEST(CsvTableTest, BothModelsGiveTwoRowsPerBand) {
-    const Table table = tableOf("1 10\n1e-6 20\n10 1\n20 30\n", ModelChoice::BOTH);
+    const Table table = tableOf("1 10\n1e-6 20\n10 1\n20 30\n", "both");
     EXPECT_EQ(table.status, 1);
     EXPECT_EQ(table.errors, "nlnm-rms: line 3: f2 must be higher than f1\n");
     expectRows(table.rows, {{"NLNM,1,10,", ","},

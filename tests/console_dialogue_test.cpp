@@ -34,7 +34,7 @@ std::string session(const std::string& answers, bool echoes = true) {
     LineInput input = textInput(answers, false);
     std::ostringstream output;
     TextConsole console{input, output, echoes};
-    runDialogue(console, ModelChoice::NLNM);
+    runDialogue(console, *modelsNamed("nlnm"));
     return output.str();
 }
 

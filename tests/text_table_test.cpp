@@ -68,11 +68,11 @@ struct TableRun {
     std::string errors;
 };
 
-TableRun tableOf(const std::string& input, ModelChoice models = ModelChoice::NLNM) {
+TableRun tableOf(const std::string& input, const std::string& models = "nlnm") {
     LineInput in = textInput(input, true);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = writeCsvTable(in, models, out, err);
+    const int status = writeCsvTable(in, *modelsNamed(models), out, err);
     const std::string table = out.str();
     EXPECT_EQ(table.substr(0, CSV_HEADER.size()), CSV_HEADER);
     return {status, table.substr(CSV_HEADER.size()), err.str()};
@@ -129,8 +129,8 @@ TEST(BandsFileTest, TheTableReadsBackAsItsBands) {
     const TableRun again = tableOf(std::string(CSV_HEADER) + first.rows);
     EXPECT_EQ(again.errors, "");
     EXPECT_EQ(again.rows, first.rows);
-    const TableRun both = tableOf(bands, ModelChoice::BOTH);
-    const TableRun bothAgain = tableOf(std::string(CSV_HEADER) + both.rows, ModelChoice::BOTH);
+    const TableRun both = tableOf(bands, "both");
+    const TableRun bothAgain = tableOf(std::string(CSV_HEADER) + both.rows, "both");
     EXPECT_EQ(bothAgain.errors, "");
     // Each band twice, once from its NLNM row and once from its NHNM row.
     std::string twice;

@@ -1,0 +1,257 @@
+#include "tables/curve_file.hpp"
+
+#include "console/number_reader.hpp"
+#include "tables/text_table.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view FREQUENCY_COLUMN = "frequency_hz";
+constexpr std::string_view PERIOD_COLUMN = "period_s";
+
+constexpr LevelForm LEVEL_FORMS[] = {
+    LevelForm::ACCELERATION_DB,  LevelForm::VELOCITY_DB,  LevelForm::DISPLACEMENT_DB,
+    LevelForm::ACCELERATION_PSD, LevelForm::VELOCITY_PSD, LevelForm::DISPLACEMENT_PSD,
+    LevelForm::ACCELERATION_ASD, LevelForm::VELOCITY_ASD, LevelForm::DISPLACEMENT_ASD,
+};
+
+bool isDecibels(LevelForm form) {
+    return form == LevelForm::ACCELERATION_DB || form == LevelForm::VELOCITY_DB ||
+           form == LevelForm::DISPLACEMENT_DB;
+}
+
+std::optional<LevelForm> levelFormInAnyCase(std::string_view name) {
+    for (const LevelForm form : LEVEL_FORMS) {
+        if (sameName(levelFormName(form), name)) {
+            return form;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> curveColumnNames() {
+    std::vector<std::string_view> names{FREQUENCY_COLUMN, PERIOD_COLUMN};
+    for (const LevelForm form : LEVEL_FORMS) {
+        names.push_back(levelFormName(form));
+    }
+    return names;
+}
+
+// A field that is a number, all of it: digits as the dialogue reads them, or inf or nan in any
+// case (which the checks then refuse by name rather than as text).
+bool readNumberField(std::string_view field, double& value) {
+    const NumberPrefix number = numberPrefix(field);
+    if (number.length > 0 && number.length == field.size()) {
+        value = number.value;
+        return true;
+    }
+    const std::size_t sign = !field.empty() && (field[0] == '-' || field[0] == '+') ? 1 : 0;
+    const std::string_view word = field.substr(sign);
+    if (sameName(word, "inf") || sameName(word, "infinity") || sameName(word, "nan")) {
+        value = sameName(word, "nan") ? NAN : sign == 1 && field[0] == '-' ? -INFINITY : INFINITY;
+        return true;
+    }
+    return false;
+}
+
+// The columns a header names, or why it names no curve.
+struct HeaderColumns {
+    int axis = -1;
+    int level = -1;
+    CurveColumns columns{};
+    std::string fault;
+};
+
+HeaderColumns headerColumns(const TextTable& table) {
+    HeaderColumns found;
+    std::string axisNames;
+    std::string levelNames;
+    for (std::size_t i = 0; i < table.columnNames.size(); ++i) {
+        const std::string& name = table.columnNames[i];
+        const bool frequency = sameName(name, FREQUENCY_COLUMN);
+        if (frequency || sameName(name, PERIOD_COLUMN)) {
+            if (found.axis >= 0) {
+                found.fault = "two axis columns, " + axisNames + " and " + name + ": one only";
+                return found;
+            }
+            found.axis = static_cast<int>(i);
+            found.columns.periodAxis = !frequency;
+            axisNames = name;
+        } else if (const std::optional<LevelForm> form = levelFormInAnyCase(name)) {
+            if (found.level >= 0) {
+                found.fault = "two level columns, " + levelNames + " and " + name + ": one only";
+                return found;
+            }
+            found.level = static_cast<int>(i);
+            found.columns.form = *form;
+            levelNames = name;
+        }
+    }
+    if (found.axis < 0) {
+        found.fault = "no axis column: the header names " + std::string(AXIS_COLUMN_NAMES);
+    } else if (found.level < 0) {
+        found.fault = "no level column: the header names one of " + levelColumnNames();
+    }
+    return found;
+}
+
+std::string fieldCountFault(std::size_t count, std::size_t expected, bool header) {
+    return std::to_string(count) + (count == 1 ? " field" : " fields") +
+           (header ? " where the header has " + std::to_string(expected) : ", not two");
+}
+
+} // namespace
+
+std::string levelColumnNames() {
+    std::string names;
+    for (const LevelForm form : LEVEL_FORMS) {
+        names += names.empty() ? "" : ", ";
+        names += levelFormName(form);
+    }
+    return names;
+}
+
+std::optional<CurveColumns> curveColumnsNamed(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view axis = text.substr(0, comma);
+    const std::optional<LevelForm> form = levelFormInAnyCase(text.substr(comma + 1));
+    const bool period = sameName(axis, PERIOD_COLUMN);
+    if (!form || !(period || sameName(axis, FREQUENCY_COLUMN))) {
+        return std::nullopt;
+    }
+    return CurveColumns{period, *form};
+}
+
+std::string curveName(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    // A dot at the start is part of the name (.noise), not an extension.
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string_view::npos && dot > 0) {
+        name = name.substr(0, dot);
+    }
+    return std::string(name.empty() ? path : name);
+}
+
+CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerless) {
+    CurveRead read;
+    TextTable table = textTable(input, curveColumnNames());
+    bool named = false; // the columns are known, from a header or from `headerless`
+    HeaderColumns columns;
+    std::size_t fieldCount = 2;
+    int direction = 0; // +1 for a rising axis, -1 for a falling one, 0 before two points
+    double previousAxis = 0;
+    const auto fail = [&read, &table](std::string why) {
+        read.faultLine = table.lineNumber;
+        read.fault = std::move(why);
+        read.points.clear();
+        return read;
+    };
+    for (;;) {
+        switch (readTableLine(table)) {
+        case TableLineKind::END:
+            break;
+        case TableLineKind::READ_ERROR:
+            read.points.clear();
+            read.faultLine = 0;
+            read.fault = std::string("read error: ") + std::strerror(input.error);
+            return read;
+        case TableLineKind::TOO_LONG:
+            return fail("too long to be held in memory");
+        case TableLineKind::BAD_QUOTES:
+            return fail("a quote is not closed where the field ends");
+        case TableLineKind::HEADER: {
+            HeaderColumns header = headerColumns(table);
+            if (!header.fault.empty()) {
+                // A comment that happens to be made of column names stays a comment.
+                if (table.headerInComment) {
+                    table.hasHeader = false;
+                    continue;
+                }
+                return fail(header.fault);
+            }
+            columns = header;
+            named = true;
+            fieldCount = table.columnNames.size();
+            continue;
+        }
+        case TableLineKind::DATA: {
+            if (!named) {
+                if (!headerless) {
+                    read.faultLine = 0;
+                    read.fault = "no header names its columns: name them with --psd-columns "
+                                 "AXIS,LEVEL, such as period_s,acceleration_db";
+                    read.points.clear();
+                    return read;
+                }
+                columns.axis = 0;
+                columns.level = 1;
+                columns.columns = *headerless;
+                named = true;
+            }
+            if (table.fields.size() != fieldCount) {
+                return fail(fieldCountFault(table.fields.size(), fieldCount, table.hasHeader));
+            }
+            const bool periodAxis = columns.columns.periodAxis;
+            const std::string_view axisName = periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
+            const std::string_view levelName = levelFormName(columns.columns.form);
+            double axis = 0;
+            double value = 0;
+            if (!readNumberField(table.fields[static_cast<std::size_t>(columns.axis)], axis)) {
+                return fail(std::string(axisName) + " is not a number");
+            }
+            if (!readNumberField(table.fields[static_cast<std::size_t>(columns.level)], value)) {
+                return fail(std::string(levelName) + " is not a number");
+            }
+            if (!periodAxis && axis == 0) {
+                read.zeroHertzLines.push_back(table.lineNumber);
+                continue;
+            }
+            const double period = periodAxis ? axis : 1 / axis;
+            if (!(axis > 0 && std::isfinite(axis) && std::isfinite(period))) {
+                return fail(periodAxis ? "a period must be positive and finite"
+                                       : "a frequency must be positive and finite");
+            }
+            if (!std::isfinite(value)) {
+                return fail("the level is not finite");
+            }
+            if (!isDecibels(columns.columns.form) && !(value > 0)) {
+                return fail("a density must be positive");
+            }
+            if (!read.points.empty()) {
+                if (axis == previousAxis) {
+                    return fail("the point repeats the " + std::string(axisName) +
+                                " of the point before");
+                }
+                const int step = axis > previousAxis ? 1 : -1;
+                if (direction != 0 && step != direction) {
+                    return fail("out of order: " + std::string(axisName) +
+                                " must rise throughout or fall throughout");
+                }
+                direction = step;
+            }
+            const double level = accelerationDecibels(columns.columns.form, value, period);
+            if (!(std::fabs(level) <= CURVE_LEVEL_LIMIT)) {
+                return fail("the level is beyond any density a double holds");
+            }
+            previousAxis = axis;
+            read.points.push_back({period, level});
+            continue;
+        }
+        }
+        break;
+    }
+    if (read.points.size() < 2) {
+        read.faultLine = 0;
+        read.fault =
+            read.points.empty() ? "holds no points" : "holds one point: a curve needs two at least";
+        read.points.clear();
+    }
+    return read;
+}
