@@ -1,10 +1,11 @@
-# Pipes INPUT into PROGRAM, run with the optional ARGUMENTS, and fails unless it exits with
+# Pipes INPUT into PROGRAM, run with the optional ARGUMENTS (parted by "|"), and fails unless it exits with
 # STATUS (0 when not given) and writes exactly the bytes of EXPECTED to standard output, and,
 # when EXPECTED_ERRORS is given, of that file to standard error. Files rather than variables,
 # so that NUL bytes survive.
 if(NOT DEFINED STATUS)
   set(STATUS 0)
 endif()
+string(REPLACE "|" ";" ARGUMENTS "${ARGUMENTS}")
 get_filename_component(name ${EXPECTED} NAME)
 set(actual ${CMAKE_CURRENT_BINARY_DIR}/${name}.actual)
 execute_process(

@@ -1,0 +1,69 @@
+// Arbitrary bytes as a noise curve's file: with or without a header, any columns, any numbers.
+// Whatever they are, the reader gives a curve of two points or more, or a reason; never both,
+// never neither. A curve it gives answers every band with finite figures, never NaN or
+// infinity, and its comparisons with both models have shares from 0 to 1 that add up to 1 at
+// most.
+#include "fuzz_checks.hpp"
+#include "noise/exact_integral.hpp"
+#include "noise/model_table.hpp"
+#include "noise/noise_curve.hpp"
+#include "tables/curve_file.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+bool isFinite(const BandResult& result) {
+    return std::isfinite(result.acceleration) && std::isfinite(result.velocity) &&
+           std::isfinite(result.displacement) && result.acceleration >= 0 && result.velocity >= 0 &&
+           result.displacement >= 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    loadModelTable();
+    // The first byte chooses how a file without a header is read: not at all, or as one of
+    // the axis and level pairs.
+    std::optional<CurveColumns> headerless;
+    if (size > 0 && data[0] % 3 != 0) {
+        headerless = CurveColumns{data[0] % 3 == 2, static_cast<LevelForm>(data[0] / 3 % 9)};
+    }
+    const std::string_view text(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
+                                size > 0 ? size - 1 : 0);
+    LineInput input = textInput(text, true);
+    const CurveRead read = readCurve(input, headerless);
+    require(read.fault.empty() == (read.points.size() >= 2), "a curve or a reason, not both");
+    if (!read.fault.empty()) {
+        return 0;
+    }
+    for (const CurvePoint& point : read.points) {
+        require(point.period > 0 && std::isfinite(point.period) && std::isfinite(point.level),
+                "every point has a positive finite period and a finite level");
+    }
+    const ModelTable curve = curveTable("curve", read.points);
+    constexpr double BANDS[][2] = {
+        {1e-5, 1e4}, {0.1, 10}, {-1, 1e-3}, {1e-300, 1e300}, {3, 3.0000001}};
+    for (const auto& band : BANDS) {
+        require(isFinite(integrateExactly(curve, band[0], band[1])),
+                "a curve's figures are finite");
+        for (int model = 0; model < MODEL_COUNT; ++model) {
+            const CurveComparison comparison =
+                compareCurve(curve, builtInTables()[model], band[0], band[1]);
+            require(isFinite(comparison.curve) && isFinite(comparison.model),
+                    "the figures of a comparison are finite");
+            require(comparison.belowShare >= 0 && comparison.aboveShare >= 0 &&
+                        comparison.belowShare + comparison.aboveShare <= 1 + 1e-12,
+                    "the shares lie from 0 to 1");
+            require(!comparison.overlaps ||
+                        (comparison.lower < comparison.upper && comparison.lower >= band[0] &&
+                         comparison.upper <= band[1]),
+                    "the common part lies within the band");
+        }
+    }
+    return 0;
+}

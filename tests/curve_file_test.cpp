@@ -1,0 +1,319 @@
+#include "console/line_input.hpp"
+#include "dialogue/command_line.hpp"
+#include "noise/exact_integral.hpp"
+#include "noise/model_table.hpp"
+#include "noise/noise_curve.hpp"
+#include "tables/curve_file.hpp"
+
+#include "published_nlnm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+
+// A folder of its own for the curve files of one test, removed with it.
+class CurveFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/nlnm-curves-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::string folder;
+};
+
+struct ProgramRun {
+    int status;
+    std::string output;
+    std::string errors;
+};
+
+ProgramRun runWith(std::vector<std::string> arguments, const std::string& input = "") {
+    arguments.insert(arguments.begin(), "nlnm-rms");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    LineInput in = textInput(input, false);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status =
+        runProgram(static_cast<int>(argv.size()), argv.data(), {in, out, err, false, false});
+    return {status, out.str(), err.str()};
+}
+
+// The published NLNM's acceleration level at each row's start and at 100 000 s, as the test
+// types it in: A + B log10(T) of the row that starts there (the last row's at its end).
+std::vector<CurvePoint> publishedNlnmPoints() {
+    std::vector<CurvePoint> points;
+    for (int row = 0; row < PUBLISHED_ROWS; ++row) {
+        const PublishedRow& r = PUBLISHED_NLNM[row];
+        points.push_back({r.period, r.a + r.b * std::log10(r.period)});
+    }
+    const PublishedRow& last = PUBLISHED_NLNM[PUBLISHED_ROWS - 1];
+    points.push_back({PUBLISHED_LAST_PERIOD, last.a + last.b * std::log10(PUBLISHED_LAST_PERIOD)});
+    return points;
+}
+
+// A level in one of the nine forms, from the acceleration dB at `period`, by the definitions:
+// velocity is acceleration over omega, displacement over omega^2; dB of power, amplitudes the
+// square roots.
+double inForm(const std::string& form, double accelerationDb, double period) {
+    const double omega = 2 * PI / period;
+    const int divisions = form.rfind("velocity", 0) == 0       ? 1
+                          : form.rfind("displacement", 0) == 0 ? 2
+                                                               : 0;
+    const double db = accelerationDb - 20 * divisions * std::log10(omega);
+    if (form.find("_db") != std::string::npos) {
+        return db;
+    }
+    return form.find("_psd") != std::string::npos ? std::pow(10, db / 10) : std::pow(10, db / 20);
+}
+
+std::string text(double value) {
+    std::ostringstream out;
+    out.precision(17);
+    out << value;
+    return out.str();
+}
+
+// The NLNM written as a curve file, in every level form and on both axes, in both orders of the
+// points: read back, it gives the NLNM's exact figures within 0.2 % and 0.0 dB. A set of points
+// cannot be the table exactly: adjacent rows differ by up to 0.013 dB where they meet.
+TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
+    loadModelTable();
+    const ModelTable& nlnm = modelTable(NoiseModel::NLNM);
+    const BandResult model = integrateExactly(nlnm, 0.01, 10);
+    const char* const forms[] = {"acceleration_db",  "velocity_db",  "displacement_db",
+                                 "acceleration_psd", "velocity_psd", "displacement_psd",
+                                 "acceleration_asd", "velocity_asd", "displacement_asd"};
+    for (const char* form : forms) {
+        for (const bool periodAxis : {true, false}) {
+            for (const bool rising : {true, false}) {
+                std::string file =
+                    std::string(periodAxis ? "period_s" : "frequency_hz") + "," + form + "\n";
+                std::vector<CurvePoint> points = publishedNlnmPoints();
+                if (!rising) {
+                    std::reverse(points.begin(), points.end());
+                }
+                for (const CurvePoint& point : points) {
+                    const double axis = periodAxis ? point.period : 1 / point.period;
+                    file += text(axis) + "," + text(inForm(form, point.level, point.period)) + "\n";
+                }
+                SCOPED_TRACE(std::string(form) + (periodAxis ? " by period" : " by frequency") +
+                             (rising ? ", rising" : ", falling"));
+                LineInput input = textInput(file, true);
+                const CurveRead read = readCurve(input, std::nullopt);
+                ASSERT_EQ(read.fault, "");
+                const BandResult curve = integrateExactly(curveTable("x", read.points), 0.01, 10);
+                EXPECT_NEAR(curve.acceleration / model.acceleration, 1, 0.002);
+                EXPECT_NEAR(curve.velocity / model.velocity, 1, 0.002);
+                EXPECT_NEAR(curve.displacement / model.displacement, 1, 0.002);
+                const std::string path = write("nlnm_copy.csv", file);
+                const ProgramRun run = runWith({"--psd", path, "0.01", "10"});
+                EXPECT_NE(run.output.find("nlnm_copy against NLNM: 0.0 dB in acceleration, 0.0 "
+                                          "dB in velocity, 0.0 dB in displacement; below it"),
+                          std::string::npos)
+                    << run.output;
+            }
+        }
+    }
+}
+
+// A curve 6 dB under the NLNM everywhere, in a sensor's datasheet form: every figure 6.0 dB down
+// and wholly below; the notes and the common part at the curve's ends.
+TEST_F(CurveFileTest, ComparisonLinesNotesAndTheCommonPart) {
+    std::string file = "# self-noise of a sensor\nperiod_s;acceleration_db\n";
+    for (const CurvePoint& point : publishedNlnmPoints()) {
+        file += text(point.period) + ";" + text(point.level - 6) + "\n";
+    }
+    const std::string path = write("quiet.txt", file);
+    const ProgramRun under = runWith({"--psd", path, "0.01", "10"});
+    EXPECT_EQ(under.status, 0);
+    const std::string expectedUnder = "quiet acceleration between 0.01 and 10 Hz is ";
+    EXPECT_NE(under.output.find(expectedUnder), std::string::npos) << under.output;
+    EXPECT_NE(under.output.find("quiet against NLNM: -6.0 dB in acceleration, -6.0 dB in "
+                                "velocity, -6.0 dB in displacement; below it over 100.0 % of "
+                                "the band\n"),
+              std::string::npos)
+        << under.output;
+
+    const std::string sensor = write("sensor.csv", "frequency_hz,acceleration_db\n"
+                                                   "0,-100\n"
+                                                   "0.01,-180\n"
+                                                   "10,-170\n"
+                                                   "50,-160\n");
+    const ProgramRun wide = runWith({"--model", "both", "--psd", sensor, "1e-3", "100"});
+    EXPECT_EQ(wide.status, 0);
+    EXPECT_EQ(wide.errors, "nlnm-rms: " + sensor + ": line 2: 0 Hz skipped\n");
+    const std::string curveLines = "sensor undefined above 50 Hz, that part ignored\n"
+                                   "sensor undefined below 0.01 Hz, that part ignored\n";
+    EXPECT_NE(wide.output.find(curveLines + "sensor acceleration between 0.001 and 100 Hz is "),
+              std::string::npos)
+        << wide.output;
+    EXPECT_NE(wide.output.find("in displacement; over 0.01 to 50 Hz; below it over "),
+              std::string::npos)
+        << wide.output;
+    EXPECT_NE(wide.output.find("in displacement; over 0.01 to 10 Hz; above it over 0.0 % of"),
+              std::string::npos)
+        << wide.output;
+    const ProgramRun beyond = runWith({"--model=both", "--psd=" + sensor, "60", "70"});
+    EXPECT_NE(beyond.output.find("sensor acceleration between 60 and 70 Hz is 0 m/s^2\n"),
+              std::string::npos)
+        << beyond.output;
+    EXPECT_NE(beyond.output.find("sensor against NLNM: nothing in common over this band\n"
+                                 "sensor against NHNM: nothing in common over this band\n"),
+              std::string::npos)
+        << beyond.output;
+}
+
+// Every way a curve file can be wrong gives one line naming the file and, where it is one line,
+// that line; nothing on standard output, status 2, and no dialogue.
+TEST_F(CurveFileTest, BadFilesAreRefusedByFileAndLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> options;
+        std::string why; // after "nlnm-rms: PATH: "
+    };
+    const std::string header = "frequency_hz,acceleration_db\n";
+    const Case cases[] = {
+        {"empty.csv", "", {}, "holds no points"},
+        {"header.csv", header, {}, "holds no points"},
+        {"zeros.csv", header + "0,-100\n", {}, "holds no points"},
+        {"one.csv", header + "1,-170\n", {}, "holds one point: a curve needs two at least"},
+        {"names.csv",
+         "f,db\n1,-170\n2,-171\n",
+         {},
+         "line 1: no axis column: the header names frequency_hz or period_s"},
+        {"nolevel.csv",
+         "frequency_hz,level\n1,-170\n",
+         {},
+         "line 1: no level column: the header names one of acceleration_db, velocity_db, "
+         "displacement_db, acceleration_psd, velocity_psd, displacement_psd, acceleration_asd, "
+         "velocity_asd, displacement_asd"},
+        {"axes.csv",
+         "frequency_hz,Period_s,acceleration_db\n",
+         {},
+         "line 1: two axis columns, frequency_hz and Period_s: one only"},
+        {"levels.csv",
+         "frequency_hz,velocity_db,velocity_asd\n",
+         {},
+         "line 1: two level columns, velocity_db and velocity_asd: one only"},
+        {"text.csv", header + "1,-170\n2,loud\n", {}, "line 3: acceleration_db is not a number"},
+        {"axis.csv", header + "1 Hz,-170\n", {}, "line 2: frequency_hz is not a number"},
+        {"negative.csv",
+         header + "-1,-170\n",
+         {},
+         "line 2: a frequency must be positive and finite"},
+        {"infinite.csv",
+         header + "1,-170\ninf,-170\n",
+         {},
+         "line 3: a frequency must be positive and finite"},
+        {"period.csv",
+         "period_s,acceleration_db\n0,-170\n",
+         {},
+         "line 2: a period must be positive and finite"},
+        {"nan.csv", header + "1,nan\n", {}, "line 2: the level is not finite"},
+        {"psd.csv",
+         "frequency_hz,acceleration_psd\n1,1e-17\n2,0\n",
+         {},
+         "line 3: a density must be positive"},
+        {"tiny.csv",
+         "frequency_hz,acceleration_psd\n1,1e-320\n",
+         {},
+         "line 2: the level is beyond any density a double holds"},
+        {"fields.csv", header + "1,-170,x\n", {}, "line 2: 3 fields where the header has 2"},
+        {"repeat.csv",
+         header + "1,-170\n1,-171\n",
+         {},
+         "line 3: the point repeats the frequency_hz of the point before"},
+        {"order.csv",
+         header + "1,-170\n2,-171\n1.5,-172\n",
+         {},
+         "line 4: out of order: frequency_hz must rise throughout or fall throughout"},
+        {"quote.csv",
+         "frequency_hz,acceleration_db,note\n1,-170,\"open\n",
+         {},
+         "line 2: a quote is not closed where the field ends"},
+        {"bare.txt",
+         "1 -170\n2 -171\n",
+         {},
+         "no header names its columns: name them with --psd-columns AXIS,LEVEL, such as "
+         "period_s,acceleration_db"},
+        {"three.txt",
+         "1 -170 5\n",
+         {"--psd-columns", "period_s,acceleration_db"},
+         "line 1: 3 fields, not two"},
+        {"NLNM.csv", header + "1,-170\n2,-171\n", {}, "NLNM is a model's name"},
+        {"nhnm.txt", header + "1,-170\n2,-171\n", {}, "nhnm is a model's name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.text);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--psd", path});
+        for (const std::vector<std::string>& mode :
+             {std::vector<std::string>{}, {"1", "10"}, {"--csv"}}) {
+            std::vector<std::string> withMode = arguments;
+            withMode.insert(withMode.end(), mode.begin(), mode.end());
+            const ProgramRun run = runWith(withMode, "1 10\n");
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.output, "");
+            const std::string zeroNotice = std::string(c.name) == "zeros.csv"
+                                               ? "nlnm-rms: " + path + ": line 2: 0 Hz skipped\n"
+                                               : "";
+            EXPECT_EQ(run.errors, zeroNotice + "nlnm-rms: " + path + ": " + c.why + "\n");
+        }
+    }
+    // A file that is not there, and two curves of one name from two folders.
+    const ProgramRun missing = runWith({"--psd", folder + "/none.csv", "1", "10"});
+    EXPECT_EQ(missing.errors, "nlnm-rms: " + folder + "/none.csv: No such file or directory\n");
+    EXPECT_EQ(missing.status, 2);
+    const std::string good = header + "1,-170\n2,-171\n";
+    const std::string first = write("a.csv", good);
+    ASSERT_EQ(system(("mkdir " + folder + "/b").c_str()), 0);
+    const std::string second = write("b/a.txt", good);
+    const ProgramRun twice = runWith({"--psd", first, "--psd", second, "1", "10"});
+    EXPECT_EQ(twice.errors, "nlnm-rms: " + second + ": two curves are named a\n");
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.output, "");
+}
+
+TEST(CurveNameTest, TheFileNameWithoutFolderAndLastExtension) {
+    EXPECT_EQ(curveName("sensors/sts2.csv"), "sts2");
+    EXPECT_EQ(curveName("/data/station.mode.txt"), "station.mode");
+    EXPECT_EQ(curveName("noise"), "noise");
+    EXPECT_EQ(curveName("./.hidden"), ".hidden");
+}
+
+TEST(CurveColumnsTest, AxisThenLevelInAnyCase) {
+    const std::optional<CurveColumns> columns = curveColumnsNamed("Period_S,velocity_ASD");
+    ASSERT_TRUE(columns);
+    EXPECT_TRUE(columns->periodAxis);
+    EXPECT_EQ(columns->form, LevelForm::VELOCITY_ASD);
+    for (const char* wrong : {"", "period_s", "acceleration_db,period_s", "period_s,db",
+                              "hz,acceleration_db", "period_s,acceleration_db,x"}) {
+        EXPECT_FALSE(curveColumnsNamed(wrong)) << wrong;
+    }
+}
+
+} // namespace
