@@ -4,6 +4,8 @@
 #include "dialogue/batch.hpp"
 #include "noise/band_integration.hpp"
 #include "noise/model_table.hpp"
+#include "noise/noise_curve.hpp"
+#include "tables/curve_file.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +69,36 @@ void sumsAlone(benchmark::State& state) {
     setBandCounters(state);
 }
 BENCHMARK(sumsAlone)->Unit(benchmark::kMillisecond);
+
+// A curve file of a million points read and made a table, as --psd does once per run: the
+// text in memory, so that the figure is the reading's and not the disk's.
+std::string curveFile(int points) {
+    std::ostringstream file;
+    file.precision(17);
+    file << "frequency_hz,acceleration_db\n";
+    for (int i = 0; i < points; ++i) {
+        const double position = static_cast<double>(i) / (points - 1);
+        file << std::pow(10.0, -5 + 9 * position) << ',' << -170 + 10 * std::sin(1000 * position)
+             << '\n';
+    }
+    return file.str();
+}
+
+void curveFileRead(benchmark::State& state) {
+    loadModelTable();
+    const int points = static_cast<int>(state.range(0));
+    const std::string file = curveFile(points);
+    for (auto _ : state) {
+        LineInput input = textInput(file, true);
+        CurveRead read = readCurve(input, std::nullopt);
+        const ModelTable curve = curveTable("sensor", std::move(read.points));
+        benchmark::DoNotOptimize(curve.rowCount);
+    }
+    state.SetItemsProcessed(state.iterations() * points);
+    state.counters["per point"] = benchmark::Counter(
+        points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(curveFileRead)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -85,6 +85,22 @@ bool inputStartsWith(LineInput& input, std::string_view bytes) {
     return held.substr(0, bytes.size()) == bytes;
 }
 
+// The first line end in `start` to `end`, or `end`: a "\n", or with the file conventions also a
+// "\r". Searched with memchr, which looks at many bytes at once.
+const char* lineEndIn(const char* start, const char* end, bool fileConventions) {
+    const std::size_t size = static_cast<std::size_t>(end - start);
+    const void* newline = std::memchr(start, '\n', size);
+    const char* lineEnd = newline != nullptr ? static_cast<const char*>(newline) : end;
+    if (fileConventions) {
+        const void* carriageReturn =
+            std::memchr(start, '\r', static_cast<std::size_t>(lineEnd - start));
+        if (carriageReturn != nullptr) {
+            lineEnd = static_cast<const char*>(carriageReturn);
+        }
+    }
+    return lineEnd;
+}
+
 } // namespace
 
 LineInput descriptorInput(int descriptor, std::ostream* flushBeforeWait, bool fileConventions) {
@@ -126,10 +142,7 @@ LineRead readLine(LineInput& input, std::string& line) {
                 continue;
             }
         }
-        const char* lineEnd =
-            input.fileConventions
-                ? std::find_if(start, end, [](char c) { return c == '\n' || c == '\r'; })
-                : std::find(start, end, '\n');
+        const char* lineEnd = lineEndIn(start, end, input.fileConventions);
         anyByte = true;
         if (!tooLong) {
             try {

@@ -200,7 +200,7 @@ bool loadCurves(CommandLine& commandLine, std::ostream& errors) {
             return false;
         }
         LineInput input = descriptorInput(descriptor, nullptr, true);
-        const CurveRead read = readCurve(input, commandLine.curveColumns);
+        CurveRead read = readCurve(input, commandLine.curveColumns);
         close(descriptor);
         for (const long long line : read.zeroHertzLines) {
             errors << "nlnm-rms: " << shownPath << ": line " << line << ": 0 Hz skipped\n";
@@ -227,7 +227,7 @@ bool loadCurves(CommandLine& commandLine, std::ostream& errors) {
                    << '\n';
             return false;
         }
-        commandLine.tables.curves.push_back(curveTable(name, read.points));
+        commandLine.tables.curves.push_back(curveTable(name, std::move(read.points)));
     }
     return true;
 }

@@ -167,17 +167,29 @@ double displacementDecibels(double accelerationDb, double period) {
     return accelerationDb - 2 * omegaDecibels(period);
 }
 
-ModelTable curveTable(std::string_view name, const std::vector<CurvePoint>& points) {
-    std::vector<CurvePoint> sorted;
-    sorted.reserve(points.size());
-    for (const CurvePoint& point : points) {
-        if (point.period > 0 && point.period < INF && std::abs(point.level) <= CURVE_LEVEL_LIMIT) {
-            sorted.push_back(point);
-        }
-    }
-    std::sort(sorted.begin(), sorted.end(), [](const CurvePoint& a, const CurvePoint& b) {
+ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
+    std::vector<CurvePoint>& sorted = points;
+    sorted.erase(std::remove_if(sorted.begin(), sorted.end(),
+                                [](const CurvePoint& point) {
+                                    return !(point.period > 0 && point.period < INF &&
+                                             std::abs(point.level) <= CURVE_LEVEL_LIMIT);
+                                }),
+                 sorted.end());
+    const auto before = [](const CurvePoint& a, const CurvePoint& b) {
         return a.period < b.period || (a.period == b.period && a.level < b.level);
-    });
+    };
+    // Files give their points in rising frequency or rising period, so that a sort is seldom
+    // needed: a strictly falling order only turns round, and either gives the sort's order.
+    const auto after = [&before](const CurvePoint& a, const CurvePoint& b) { return before(b, a); };
+    if (std::is_sorted(sorted.begin(), sorted.end(), after) &&
+        std::adjacent_find(sorted.begin(), sorted.end(),
+                           [](const CurvePoint& a, const CurvePoint& b) {
+                               return a.period == b.period;
+                           }) == sorted.end()) {
+        std::reverse(sorted.begin(), sorted.end());
+    } else if (!std::is_sorted(sorted.begin(), sorted.end(), before)) {
+        std::sort(sorted.begin(), sorted.end(), before);
+    }
 
     auto rows = std::make_shared<CurveRows>();
     rows->name = name;

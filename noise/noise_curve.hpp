@@ -61,8 +61,9 @@ constexpr double CURVE_LEVEL_LIMIT = 3000; // dB
 // positive, or a level that is not finite or beyond CURVE_LEVEL_LIMIT, are left out; of points
 // with the same period (or periods whose log10 is the same double) the first in rising period,
 // then rising level, is kept. Fewer than two points left give an empty table, which covers
-// nothing. The table owns its rows; `name` is copied. Allocates.
-ModelTable curveTable(std::string_view name, const std::vector<CurvePoint>& points);
+// nothing. The table owns its rows; `name` is copied, and `points` may be moved in, to be
+// sorted where they lie. Allocates.
+ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points);
 
 // A curve beside a model over a band.
 struct CurveComparison {

@@ -4,8 +4,10 @@
 #include "tables/text_table.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -40,21 +42,27 @@ std::vector<std::string_view> curveColumnNames() {
     return names;
 }
 
-// A field that is a number, all of it: digits as the dialogue reads them, or inf or nan in any
-// case (which the checks then refuse by name rather than as text).
+// A field that is a number, all of it: an optional sign, digits with an optional point and
+// exponent, or inf or nan in any case (which the checks then refuse by name rather than as
+// text). Read by from_chars straight away, since a curve may hold millions of them; a number
+// beyond the double range is read as the dialogue reads it, as infinity or 0.
 bool readNumberField(std::string_view field, double& value) {
-    const NumberPrefix number = numberPrefix(field);
-    if (number.length > 0 && number.length == field.size()) {
-        value = number.value;
-        return true;
+    std::string_view digits = field;
+    if (!digits.empty() && digits[0] == '+') {
+        digits.remove_prefix(1);
+        if (!digits.empty() && digits[0] == '-') {
+            return false;
+        }
     }
-    const std::size_t sign = !field.empty() && (field[0] == '-' || field[0] == '+') ? 1 : 0;
-    const std::string_view word = field.substr(sign);
-    if (sameName(word, "inf") || sameName(word, "infinity") || sameName(word, "nan")) {
-        value = sameName(word, "nan") ? NAN : sign == 1 && field[0] == '-' ? -INFINITY : INFINITY;
-        return true;
+    const char* end = digits.data() + digits.size();
+    const std::from_chars_result read = std::from_chars(digits.data(), end, value);
+    if (read.ptr != end || digits.empty()) {
+        return false;
     }
-    return false;
+    if (read.ec == std::errc::result_out_of_range) {
+        value = numberPrefixValue(field);
+    }
+    return read.ec == std::errc() || read.ec == std::errc::result_out_of_range;
 }
 
 // The columns a header names, or why it names no curve.

@@ -54,15 +54,34 @@ bool isSeparator(char c, FieldSeparator separator) {
     return isBlank(c);
 }
 
-// Splits `text` into the table's fields. Blanks around a field are not part of it; with blanks
-// as the separator, a run of them parts two fields. With `quotes`, a field that starts with '"'
-// runs to the closing '"', a doubled '"' inside standing for one. False for a quote left open
-// or followed by anything but the separator.
+// Where the field that starts at `pos` ends: at the next separator, or at the end of `text`.
+std::size_t fieldEnd(std::string_view text, std::size_t pos, FieldSeparator separator) {
+    std::size_t end = std::string_view::npos;
+    switch (separator) {
+    case FieldSeparator::COMMA:
+        end = text.find(',', pos);
+        break;
+    case FieldSeparator::SEMICOLON:
+        end = text.find(';', pos);
+        break;
+    case FieldSeparator::TAB:
+        end = text.find('\t', pos);
+        break;
+    case FieldSeparator::BLANKS:
+        end = text.find_first_of(" \t", pos);
+        break;
+    }
+    return end == std::string_view::npos ? text.size() : end;
+}
+
+// Splits `text`, a view of the table's line, into the table's fields. Blanks around a field are
+// not part of it; with blanks as the separator, a run of them parts two fields. With `quotes`, a
+// field that starts with '"' runs to the closing '"', a doubled '"' inside standing for one;
+// such a field is unquoted into `fieldText`, any other is a view of the line itself. False for
+// a quote left open or followed by anything but the separator.
 bool splitFields(TextTable& table, std::string_view text, FieldSeparator separator, bool quotes) {
     table.fields.clear();
     table.fieldText.clear();
-    // Unquoted fields are never longer than the text, so the views stay valid as it grows.
-    table.fieldText.reserve(text.size());
     text = trimBlanks(text);
     if (text.empty()) {
         return true;
@@ -72,23 +91,25 @@ bool splitFields(TextTable& table, std::string_view text, FieldSeparator separat
         while (pos < text.size() && isBlank(text[pos]) && !isSeparator(text[pos], separator)) {
             ++pos;
         }
-        const std::size_t fieldStart = table.fieldText.size();
         if (quotes && pos < text.size() && text[pos] == '"') {
+            // Unquoted fields are never longer than the text, so the views of earlier ones stay
+            // valid as the text of later ones is added.
+            table.fieldText.reserve(text.size());
+            const std::size_t fieldStart = table.fieldText.size();
             ++pos;
             for (;;) {
-                if (pos == text.size()) {
+                const std::size_t quote = text.find('"', pos);
+                if (quote == std::string_view::npos) {
                     return false;
                 }
-                if (text[pos] == '"') {
-                    if (pos + 1 < text.size() && text[pos + 1] == '"') {
-                        table.fieldText += '"';
-                        pos += 2;
-                        continue;
-                    }
+                table.fieldText.append(text.substr(pos, quote - pos));
+                pos = quote + 1;
+                if (pos < text.size() && text[pos] == '"') {
+                    table.fieldText += '"';
                     ++pos;
-                    break;
+                    continue;
                 }
-                table.fieldText += text[pos++];
+                break;
             }
             while (pos < text.size() && isBlank(text[pos]) && !isSeparator(text[pos], separator)) {
                 ++pos;
@@ -96,17 +117,13 @@ bool splitFields(TextTable& table, std::string_view text, FieldSeparator separat
             if (pos < text.size() && !isSeparator(text[pos], separator)) {
                 return false;
             }
+            table.fields.emplace_back(table.fieldText.data() + fieldStart,
+                                      table.fieldText.size() - fieldStart);
         } else {
-            const std::size_t end = pos;
-            std::size_t stop = end;
-            while (stop < text.size() && !isSeparator(text[stop], separator)) {
-                ++stop;
-            }
-            table.fieldText += trimBlanks(text.substr(end, stop - end));
+            const std::size_t stop = fieldEnd(text, pos, separator);
+            table.fields.push_back(trimBlanks(text.substr(pos, stop - pos)));
             pos = stop;
         }
-        table.fields.emplace_back(table.fieldText.data() + fieldStart,
-                                  table.fieldText.size() - fieldStart);
         if (pos == text.size()) {
             return true;
         }

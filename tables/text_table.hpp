@@ -35,7 +35,7 @@ struct TextTable {
     std::vector<std::string> columnNames;
 
     // The fields of the line last read, without blanks around them and unquoted; they point
-    // into `fieldText` and hold until the next line is read.
+    // into `line` or, for quoted ones, `fieldText`, and hold until the next line is read.
     std::vector<std::string_view> fields;
     std::string line;
     std::string fieldText;
