@@ -16,25 +16,6 @@ void writeRefusal(std::ostream& errors, std::string_view refusal) {
     errors << "nlnm-rms: " << refusal << '\n';
 }
 
-// A field as RFC 4180 has it: quoted, its quotes doubled, where it holds a separator, a quote
-// or a line end, or blanks at an end that a reader would trim. A curve's name may hold any.
-void writeCsvField(std::ostream& output, std::string_view field) {
-    const bool quoted = field.find_first_of(",;\"\r\n\t") != std::string_view::npos ||
-                        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
-    if (!quoted) {
-        output << field;
-        return;
-    }
-    output << '"';
-    for (const char c : field) {
-        output << c;
-        if (c == '"') {
-            output << '"';
-        }
-    }
-    output << '"';
-}
-
 // Every double in the shortest text that reads back as the same double: the figures in full.
 // The note column says short what the dialogue says in a line of its own. With curves, a model's
 // row leaves the comparison's columns empty.
@@ -98,6 +79,12 @@ void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& t
     }
 }
 
+void noteAnswered(std::vector<FrequencyBand>* answered, const FrequencyBand& band) {
+    if (answered != nullptr) {
+        answered->push_back(band);
+    }
+}
+
 // Every message names the program, then the file where there is one.
 void writeMessageStart(std::ostream& errors, std::string_view fileName) {
     errors << "nlnm-rms: ";
@@ -114,7 +101,8 @@ void writeReadError(std::ostream& errors, std::string_view fileName, int error) 
 }
 
 int answerRequestedBands(const BandRequest& request, const NoiseTables& tables,
-                         std::ostream& output, std::ostream& errors) {
+                         std::ostream& output, std::ostream& errors,
+                         std::vector<FrequencyBand>* answered) {
     loadModelTable();
     // Output only: a console whose input is never read.
     LineInput noInput = textInput({}, false);
@@ -132,12 +120,13 @@ int answerRequestedBands(const BandRequest& request, const NoiseTables& tables,
             endLine(console);
         }
         reportBand(console, band, tables);
+        noteAnswered(answered, band);
     }
     return status;
 }
 
 int writeCsvRequest(const BandRequest& request, const NoiseTables& tables, std::ostream& output,
-                    std::ostream& errors) {
+                    std::ostream& errors, std::vector<FrequencyBand>* answered) {
     loadModelTable();
     output << csvHeader(tables);
     int status = STATUS_ANSWERED;
@@ -150,12 +139,14 @@ int writeCsvRequest(const BandRequest& request, const NoiseTables& tables, std::
             continue;
         }
         writeCsvRows(output, band, tables);
+        noteAnswered(answered, band);
     }
     return status;
 }
 
 int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTables& tables,
-                      std::ostream& output, std::ostream& errors) {
+                      std::ostream& output, std::ostream& errors,
+                      std::vector<FrequencyBand>* answered) {
     loadModelTable();
     BandsFile file = bandsFile(input);
     int status = STATUS_ANSWERED;
@@ -178,14 +169,15 @@ int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTa
             continue;
         }
         writeCsvRows(output, band, tables);
+        noteAnswered(answered, band);
     }
     return status;
 }
 
 int writeCsvTable(LineInput& input, const NoiseTables& tables, std::ostream& output,
-                  std::ostream& errors) {
+                  std::ostream& errors, std::vector<FrequencyBand>* answered) {
     output << csvHeader(tables);
-    return writeCsvBandsFile(input, {}, tables, output, errors);
+    return writeCsvBandsFile(input, {}, tables, output, errors, answered);
 }
 
 std::string csvHeader(const NoiseTables& tables) {
@@ -196,4 +188,23 @@ std::string csvHeader(const NoiseTables& tables) {
         header += '\n';
     }
     return header;
+}
+
+// A field as RFC 4180 has it: quoted, its quotes doubled, where it holds a separator, a quote
+// or a line end, or blanks at an end that a reader would trim. A curve's name may hold any.
+void writeCsvField(std::ostream& output, std::string_view field) {
+    const bool quoted = field.find_first_of(",;\"\r\n\t") != std::string_view::npos ||
+                        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    if (!quoted) {
+        output << field;
+        return;
+    }
+    output << '"';
+    for (const char c : field) {
+        output << c;
+        if (c == '"') {
+            output << '"';
+        }
+    }
+    output << '"';
 }

@@ -5,10 +5,13 @@
 #include "console/text_console.hpp"
 #include "dialogue/batch.hpp"
 #include "dialogue/console_dialogue.hpp"
+#include "dialogue/curve_listing.hpp"
+#include "dialogue/noise_picture.hpp"
 #include "tables/text_table.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -152,7 +155,8 @@ namespace {
 
 // The table of every bands file on the command line, or of standard input when none is named,
 // under one header. A file that cannot be opened is said so, and the others are still read.
-int writeCsvFiles(const CommandLine& commandLine, ProgramStreams streams) {
+int writeCsvFiles(const CommandLine& commandLine, ProgramStreams streams,
+                  std::vector<FrequencyBand>& answered) {
     streams.input.fileConventions = true;
     streams.output << CSV_HEADER;
     const std::vector<std::string> standardInput{"-"};
@@ -165,7 +169,7 @@ int writeCsvFiles(const CommandLine& commandLine, ProgramStreams streams) {
         }
         if (name == "-") {
             status = std::max(status, writeCsvBandsFile(streams.input, {}, commandLine.tables,
-                                                        streams.output, streams.errors));
+                                                        streams.output, streams.errors, &answered));
             continue;
         }
         const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -177,7 +181,7 @@ int writeCsvFiles(const CommandLine& commandLine, ProgramStreams streams) {
         }
         LineInput input = descriptorInput(descriptor, &streams.output, true);
         status = std::max(status, writeCsvBandsFile(input, name, commandLine.tables, streams.output,
-                                                    streams.errors));
+                                                    streams.errors, &answered));
         close(descriptor);
     }
     return status;
@@ -234,14 +238,35 @@ bool loadCurves(CommandLine& commandLine, std::ostream& errors) {
 
 } // namespace
 
+namespace {
+
+// --curve: the numbers are points of the curves, never a band, and there are no files.
+CommandLine curveListing(CommandLine line, bool csv, std::string_view gridOption,
+                         std::vector<BandEdge> points) {
+    if (csv || !gridOption.empty()) {
+        return usageError("--curve writes its own table: not with " +
+                          std::string(csv ? "--csv" : gridOption));
+    }
+    for (const BandEdge& point : points) {
+        if (!(point.value > 0 && std::isfinite(point.value) && std::isfinite(1 / point.value))) {
+            return usageError("a point of --curve is a positive finite frequency or period");
+        }
+    }
+    line.mode = Mode::CURVE;
+    line.curvePoints = std::move(points);
+    return line;
+}
+
+} // namespace
+
 CommandLine parseCommandLine(int argc, const char* const argv[]) {
     std::optional<Mode> request; // --help or --version, the first one given
     CommandLine line{};
     line.tables = *modelsNamed("nlnm");
     bool csv = false;
     bool optionsEnded = false;
-    int numberCount = 0;
-    BandEdge edges[2]{};
+    bool curve = false;
+    std::vector<BandEdge> numbers;
     std::string_view gridOption; // the grid option given, if any
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -258,6 +283,17 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
             }
             if (argument == "--csv") {
                 csv = true;
+                continue;
+            }
+            if (argument == "--curve") {
+                curve = true;
+                continue;
+            }
+            if (const OptionValue plot = optionValue("--plot", argc, argv, i); plot.given) {
+                if (plot.missing || plot.value.empty()) {
+                    return usageError("--plot needs the file to write the picture to");
+                }
+                line.picturePath = plot.value;
                 continue;
             }
             if (const OptionValue model = optionValue(MODEL_OPTION, argc, argv, i); model.given) {
@@ -317,10 +353,7 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
         BandEdge edge{};
         switch (readBandEdge(argument, edge)) {
         case EdgeReading::EDGE:
-            if (numberCount < 2) {
-                edges[numberCount] = edge;
-            }
-            ++numberCount;
+            numbers.push_back(edge);
             continue;
         case EdgeReading::TEXT_AFTER:
             return usageError(quoted(argument) + " is not a number with a unit: Hz, mHz, kHz or s");
@@ -336,8 +369,9 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
         }
         line.bandFiles.emplace_back(argument);
     }
-    // Without --csv, which may come after them, files are not read.
-    if (!line.bandFiles.empty() && !csv) {
+    const int numberCount = static_cast<int>(numbers.size());
+    // Without --csv, which may come after them, files are not read; nor with --curve.
+    if (!line.bandFiles.empty() && (!csv || curve)) {
         return usageError(quoted(line.bandFiles.front()) + " is neither an option nor a number");
     }
     if (request) {
@@ -345,6 +379,9 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
         asked.mode = *request;
         asked.tables = std::move(line.tables);
         return asked;
+    }
+    if (curve) {
+        return curveListing(std::move(line), csv, gridOption, std::move(numbers));
     }
     if (!line.bandFiles.empty() && numberCount > 0) {
         return usageError("give a band F1 F2 or files of bands, not both");
@@ -358,12 +395,14 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
         if (!line.bandGiven) {
             return usageError(std::string(gridOption) + " needs the band F1 F2 to cut");
         }
-        if (const std::optional<std::string_view> fault = gridFault(edges[0], edges[1])) {
+        if (const std::optional<std::string_view> fault = gridFault(numbers[0], numbers[1])) {
             return usageError(std::string(*fault));
         }
     }
-    line.request.first = edges[0];
-    line.request.second = edges[1];
+    if (line.bandGiven) {
+        line.request.first = numbers[0];
+        line.request.second = numbers[1];
+    }
     line.mode = csv ? Mode::CSV : line.bandGiven ? Mode::ONE_BAND : Mode::DIALOGUE;
     return line;
 }
@@ -381,6 +420,8 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
     // errno says why a write failed; reads and opens that fail say so at once.
     errno = 0;
     int status = STATUS_ANSWERED;
+    PictureTarget picture{commandLine.picturePath, &streams.errors};
+    std::vector<FrequencyBand> answered; // for the picture
     switch (commandLine.mode) {
     case Mode::HELP:
         streams.output << USAGE;
@@ -391,12 +432,18 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         break;
     case Mode::ONE_BAND:
         status = answerRequestedBands(commandLine.request, commandLine.tables, streams.output,
-                                      streams.errors);
+                                      streams.errors, &answered);
+        writePicture(picture, commandLine.tables, answered);
         break;
     case Mode::CSV:
         status = commandLine.bandGiven ? writeCsvRequest(commandLine.request, commandLine.tables,
-                                                         streams.output, streams.errors)
-                                       : writeCsvFiles(commandLine, streams);
+                                                         streams.output, streams.errors, &answered)
+                                       : writeCsvFiles(commandLine, streams, answered);
+        writePicture(picture, commandLine.tables, answered);
+        break;
+    case Mode::CURVE:
+        writeCurveListing(commandLine.tables, commandLine.curvePoints, streams.output);
+        writePicture(picture, commandLine.tables, {});
         break;
     case Mode::DIALOGUE: {
         streams.input.fileConventions = false;
@@ -405,7 +452,7 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         TextConsole console{streams.input, streams.output, !streams.inputIsTerminal,
                             lineEditingBuilt() && streams.inputIsTerminal &&
                                 streams.outputIsTerminal};
-        runDialogue(console, commandLine.tables);
+        runDialogue(console, commandLine.tables, &picture);
         // A conversation cut by a read fault did not end: it failed.
         if (streams.input.error != 0) {
             writeReadError(streams.errors, {}, streams.input.error);
@@ -413,6 +460,10 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         }
         break;
     }
+    }
+    // A picture that could not be written fails the run; the answers are whole all the same.
+    if (picture.failed) {
+        status = std::max(status, STATUS_REFUSED);
     }
     streams.output.flush();
     if (!streams.output) {

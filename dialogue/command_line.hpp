@@ -17,6 +17,7 @@ enum class Mode {
     DIALOGUE, // no band, no mode: the conversation
     ONE_BAND, // nlnm-rms F1 F2, or a grid over it
     CSV,      // nlnm-rms --csv [F1 F2 | FILE...]
+    CURVE,    // nlnm-rms --curve [POINT...]: the levels as data
     HELP,
     VERSION,
 };
@@ -29,14 +30,17 @@ struct CommandLine {
     NoiseTables tables;                 // --model: the NLNM unless another is named; no curves yet
     std::vector<std::string> curveFiles;      // --psd, in the order given
     std::optional<CurveColumns> curveColumns; // --psd-columns, for files without a header
+    std::vector<BandEdge> curvePoints;        // --curve: frequencies or periods as typed
+    std::string picturePath;                  // --plot FILE; empty for no picture
     // The one line that tells what is wrong, naming --help; empty for a sound command line.
     std::string usageError;
 };
 
 // Options may come anywhere before "--", which ends them: --help (or -h), --version, --csv,
 // --model NAME (nlnm, nhnm or both, in any case; the last one counts), --per-octave N and
-// --per-decade N (N whole, 1 to 1000), --psd FILE (as often as wanted) and --psd-columns
-// AXIS,LEVEL, each also as --option=VALUE. An argument that starts
+// --per-decade N (N whole, 1 to 1000), --psd FILE (as often as wanted), --psd-columns
+// AXIS,LEVEL and --plot FILE, each also as --option=VALUE; and --curve, with which the numbers
+// are points rather than a band. An argument that starts
 // like a number (or inf) must be a band edge, all of it, with an optional unit (so -1, 10mHz
 // and "30 s" are, "1k" and "10MHz" are not), and there must be none or two. With --csv, any
 // other argument is a file of bands ("-" standard input), but not beside a band. --help and

@@ -56,14 +56,20 @@ std::string_view introduction(const NoiseTables& tables) {
 
 } // namespace
 
-void runDialogue(TextConsole& console, const NoiseTables& tables) {
+void runDialogue(TextConsole& console, const NoiseTables& tables, PictureTarget* picture) {
     setFont(console, "Courier", 14);
     loadModelTable();
     writeLine(console, introduction(tables));
     writeLine(console, "Enter f1,f2 separated by blank or any non-numerical character");
     writeLine(console, "To end, enter <cr>");
+    if (picture != nullptr) {
+        writePicture(*picture, tables, {});
+    }
     while (const std::optional<FrequencyBand> band = enterBand(console)) {
         reportBand(console, *band, tables);
         endLine(console);
+        if (picture != nullptr) {
+            writePicture(*picture, tables, {*band});
+        }
     }
 }

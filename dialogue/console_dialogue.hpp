@@ -4,7 +4,9 @@
 
 #include "console/text_console.hpp"
 #include "dialogue/band_report.hpp"
+#include "dialogue/noise_picture.hpp"
 
 // Runs a whole session on `console` with the chosen models and curves; returns when the user
-// ends it.
-void runDialogue(TextConsole& console, const NoiseTables& tables);
+// ends it. With a picture, it is drawn at the start with the lines alone, and again after each
+// answered band, showing that band, so that a viewer that reloads the file follows the session.
+void runDialogue(TextConsole& console, const NoiseTables& tables, PictureTarget* picture = nullptr);

@@ -264,3 +264,17 @@ double decibelRatio(double curveRms, double modelRms) {
     }
     return 20 * (std::log10(curveRms) - std::log10(modelRms));
 }
+
+std::vector<CurvePoint> segmentEnds(const ModelTable& table) {
+    std::vector<CurvePoint> ends;
+    ends.reserve(2 * static_cast<std::size_t>(table.rowCount));
+    for (int row = 0; row < table.rowCount; ++row) {
+        const double start = table.period[row];
+        const double end = row + 1 < table.rowCount ? table.period[row + 1] : table.longestPeriod;
+        for (const double period : {start, end}) {
+            ends.push_back(
+                {period, table.levelAtOneSecond[row] + table.slope[row] * std::log10(period)});
+        }
+    }
+    return ends;
+}

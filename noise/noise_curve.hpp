@@ -92,3 +92,9 @@ CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, d
 // 20 log10(curveRms / modelRms): the curve's level above the model's in dB, negative below.
 // Plus or minus infinity when only one of them is 0, and 0 when both are.
 double decibelRatio(double curveRms, double modelRms);
+
+// Both ends of every segment of `table`, in rising period: each row's level at its start and at
+// its end (the next row's start, or the longest period), so that straight lines between them
+// on log axes redraw the table exactly, a jump between two rows as two points at one period.
+// The level beyond the short end (the NLNM's old LNM) is no segment and has no points here.
+std::vector<CurvePoint> segmentEnds(const ModelTable& table);

@@ -1,0 +1,51 @@
+#include "dialogue/curve_listing.hpp"
+
+#include "console/text_console.hpp"
+#include "dialogue/batch.hpp"
+#include "noise/noise_curve.hpp"
+
+#include <cmath>
+#include <ostream>
+
+namespace {
+
+void writeLevelRow(std::ostream& output, const ModelTable& table, double period, double frequency,
+                   double level) {
+    writeCsvField(output, table.name);
+    output << ',' << shortestText(period).view() << ',' << shortestText(frequency).view() << ','
+           << shortestText(level).view() << ','
+           << shortestText(velocityDecibels(level, period)).view() << ','
+           << shortestText(displacementDecibels(level, period)).view() << '\n';
+}
+
+void writeTableRows(std::ostream& output, const ModelTable& table,
+                    const std::vector<BandEdge>& points) {
+    if (points.empty()) {
+        for (const CurvePoint& end : segmentEnds(table)) {
+            writeLevelRow(output, table, end.period, 1 / end.period, end.level);
+        }
+        return;
+    }
+    for (const BandEdge& point : points) {
+        const bool typedAsPeriod = point.kind == EdgeKind::PERIOD;
+        const double period = typedAsPeriod ? point.value : 1 / point.value;
+        const double frequency = typedAsPeriod ? 1 / point.value : point.value;
+        const double level = modelLevel(table, period);
+        if (std::isfinite(level)) {
+            writeLevelRow(output, table, period, frequency, level);
+        }
+    }
+}
+
+} // namespace
+
+void writeCurveListing(const NoiseTables& tables, const std::vector<BandEdge>& points,
+                       std::ostream& output) {
+    output << CURVE_HEADER;
+    for (const ModelTable* model : tables.models) {
+        writeTableRows(output, *model, points);
+    }
+    for (const ModelTable& curve : tables.curves) {
+        writeTableRows(output, curve, points);
+    }
+}

@@ -1,0 +1,29 @@
+// The picture of a run, for --plot FILE: the chosen models and the user's curves as lines of dB
+// over period, and the bands the run answered shaded, written whole as SVG. The lines and texts
+// are made here from the run's tables; figure/ draws them.
+#pragma once
+
+#include "dialogue/band_entry.hpp"
+#include "dialogue/band_report.hpp"
+#include "figure/noise_figure.hpp"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// Where the picture goes, and how writing it went.
+struct PictureTarget {
+    std::string path;     // FILE of --plot; empty for no picture
+    std::ostream* errors; // for "nlnm-rms: FILE: <why>"
+    bool failed = false;  // a picture could not be written
+};
+
+// The figure of `tables` with `bands` shaded: one band clearly, with each line's three rms
+// figures beside its legend entry; several lightly, so that overlaps darken; none, the lines
+// alone. The old LNM's level is dotted where a band reaches above 10 Hz and the NLNM is chosen.
+NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBand>& bands);
+
+// Writes the figure to the target's file whole, or says why not on its errors and marks it
+// failed; nothing without a path.
+void writePicture(PictureTarget& target, const NoiseTables& tables,
+                  const std::vector<FrequencyBand>& bands);

@@ -1,0 +1,223 @@
+// The picture of a run as a person sees it: the program writes it with --plot, xmllint checks it,
+// rsvg-convert renders it, and the pixels must show the NLNM and the NHNM where the published
+// tables put them, the answered bands shaded and nothing outside them, and a curve in its colour
+// on its line. The figure's own axis mapping says where a period and a level land.
+#include "console/line_input.hpp"
+#include "dialogue/command_line.hpp"
+#include "dialogue/noise_picture.hpp"
+#include "figure/noise_figure.hpp"
+#include "noise/model_table.hpp"
+#include "picture_pixels.hpp"
+
+#include "published_nhnm.hpp"
+#include "published_nlnm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const Rgb WHITE{255, 255, 255};
+const Rgb NLNM_TONE = colourFromHex(MODEL_LOW_COLOUR);
+const Rgb NHNM_TONE = colourFromHex(MODEL_HIGH_COLOUR);
+
+// The grey shade of the bands over white: one band at 0.3, each of several at 0.15.
+Rgb shade(double opacity) {
+    const int grey = static_cast<int>(std::lround(255 * (1 - opacity) + 127 * opacity));
+    return {grey, grey, grey};
+}
+
+struct ProgramRun {
+    int status;
+    std::string output;
+    std::string errors;
+};
+
+ProgramRun runWith(std::vector<std::string> arguments, const std::string& input = "") {
+    arguments.insert(arguments.begin(), "nlnm-rms");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    LineInput in = textInput(input, false);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status =
+        runProgram(static_cast<int>(argv.size()), argv.data(), {in, out, err, false, false});
+    return {status, out.str(), err.str()};
+}
+
+std::string picturePath(const std::string& name) {
+    return std::string(NLNM_PICTURE_FOLDER) + "/" + name;
+}
+
+// The published level of a model at a period inside one of its rows (not at a breakpoint).
+double publishedLevel(const PublishedRow* rows, int rowCount, double period) {
+    int row = 0;
+    while (row + 1 < rowCount && rows[row + 1].period <= period) {
+        ++row;
+    }
+    return rows[row].a + rows[row].b * std::log10(period);
+}
+
+// Runs the program with --plot into pictures/NAME.svg, checks the XML and renders it; the
+// layout is the figure's own for the same tables and bands.
+struct Rendered {
+    ProgramRun run;
+    Picture picture;
+    FigureLayout layout;
+};
+
+Rendered renderRun(const std::string& name, std::vector<std::string> arguments,
+                   const std::vector<FrequencyBand>& bands, const NoiseTables& tables,
+                   const std::string& input = "") {
+    const std::string svg = picturePath(name + ".svg");
+    arguments.insert(arguments.begin(), {"--plot", svg});
+    Rendered rendered;
+    rendered.run = runWith(arguments, input);
+    EXPECT_EQ(xmlProblems(svg), "");
+    EXPECT_EQ(renderSvgFile(svg, picturePath(name + ".png"), 1, rendered.picture), "");
+    rendered.layout = figureLayout(noiseFigure(tables, bands));
+    return rendered;
+}
+
+void expectLineAt(const Rendered& rendered, double period, double level, Rgb tone,
+                  const char* what) {
+    const double x = periodX(rendered.layout, period);
+    const double y = levelY(rendered.layout, level);
+    EXPECT_TRUE(colourNear(rendered.picture, x, y, tone, 40, 2))
+        << what << " at " << period << " s, " << level
+        << " dB: " << describeNear(rendered.picture, x, y, 2);
+}
+
+void expectShade(const Rendered& rendered, double period, double level, Rgb expected) {
+    const Rgb seen = colourAt(rendered.picture, periodX(rendered.layout, period),
+                              levelY(rendered.layout, level));
+    EXPECT_LE(colourDistance(seen, expected), 6)
+        << "at " << period << " s, " << level << " dB: " << hexText(seen) << ", not "
+        << hexText(expected);
+}
+
+// Periods inside rows of each model, away from breakpoints, and their published levels.
+void expectModels(const Rendered& rendered, bool nhnm) {
+    for (const double period : {0.25, 3.0, 50.0}) {
+        expectLineAt(rendered, period, publishedLevel(PUBLISHED_NLNM, PUBLISHED_ROWS, period),
+                     NLNM_TONE, "the NLNM");
+    }
+    if (!nhnm) {
+        return;
+    }
+    // The NHNM is dashed: look along a short stretch of it for its tone.
+    for (const double period : {1.0, 10.0, 1000.0}) {
+        bool seen = false;
+        for (const double step : {0.97, 0.985, 1.0, 1.015, 1.03}) {
+            const double at = period * step;
+            const double level = publishedLevel(PUBLISHED_NHNM, PUBLISHED_NHNM_ROWS, at);
+            seen = seen || colourNear(rendered.picture, periodX(rendered.layout, at),
+                                      levelY(rendered.layout, level), NHNM_TONE, 40, 2);
+        }
+        EXPECT_TRUE(seen) << "the NHNM near " << period << " s";
+    }
+}
+
+NoiseTables bothModels() {
+    loadModelTable();
+    return *modelsNamed("both");
+}
+
+// One band: both models where they must pass, the band shaded between its periods and white
+// beyond them, and stdout exactly what it is without a picture.
+TEST(NoisePictureTest, OneBandShadedBetweenTheModels) {
+    const NoiseTables tables = bothModels();
+    const Rendered rendered =
+        renderRun("one_band", {"--model", "both", "0.1", "10"}, {{0.1, 10}}, tables);
+    EXPECT_EQ(rendered.run.status, 0);
+    EXPECT_EQ(rendered.run.output, runWith({"--model", "both", "0.1", "10"}).output);
+    expectModels(rendered, true);
+    // -65 dB lies above every line and between grid lines: only the shade, or white.
+    for (const double period : {0.15, 0.5, 8.0}) {
+        expectShade(rendered, period, -65, shade(0.3));
+    }
+    for (const double period : {0.05, 15.0, 700.0}) {
+        expectShade(rendered, period, -65, WHITE);
+    }
+}
+
+// A CSV of bands: each band lightly shaded, where two overlap darker, and the rest white.
+TEST(NoisePictureTest, ACsvOfBandsShadesEachBand) {
+    const NoiseTables tables = bothModels();
+    const std::string bands = "1 10\n0.5 2\n0.001 0.01\n10 1\n";
+    const Rendered rendered = renderRun("csv_bands", {"--csv", "--model=both"},
+                                        {{1, 10}, {0.5, 2}, {0.001, 0.01}}, tables, bands);
+    EXPECT_EQ(rendered.run.status, 1); // the refused band is not shaded
+    expectModels(rendered, true);
+    const double light = 0.15;
+    const double twice = 1 - (1 - light) * (1 - light);
+    expectShade(rendered, 0.2, -65, shade(light)); // 1 to 10 Hz alone
+    expectShade(rendered, 0.7, -65, shade(twice)); // inside both 1 to 10 and 0.5 to 2 Hz
+    expectShade(rendered, 1.5, -65, shade(light)); // 0.5 to 2 Hz alone
+    expectShade(rendered, 300, -65, shade(light)); // 1 to 10 mHz
+    expectShade(rendered, 3, -65, WHITE);          // between the bands
+    expectShade(rendered, 5000, -65, WHITE);
+}
+
+// A curve in the first colour of the palette on its own line, over the band; its name escaped
+// in the XML, whatever it holds.
+TEST(NoisePictureTest, ACurveInItsColourAndItsNameEscaped) {
+    const std::string curveFile = picturePath("a<b&\"c'.csv");
+    std::ofstream(curveFile) << "period_s,acceleration_db\n0.5,-150\n5,-130\n500,-170\n";
+    NoiseTables tables = bothModels();
+    tables.models.resize(1); // the NLNM alone
+    const Rendered rendered =
+        renderRun("curve", {"--psd", curveFile, "0.1", "1"}, {{0.1, 1}}, tables);
+    EXPECT_EQ(rendered.run.status, 0) << rendered.run.errors;
+    expectModels(rendered, false);
+    const Rgb orange = colourFromHex(curveColour(0));
+    for (const auto& [period, level] :
+         {std::pair{0.5 * std::sqrt(10.0), -140.0}, std::pair{2.0, -150 + 20 * std::log10(4.0)},
+          std::pair{50.0, -150.0}}) {
+        expectLineAt(rendered, period, level, orange, "the curve");
+    }
+    std::ifstream svg(picturePath("curve.svg"));
+    const std::string text((std::istreambuf_iterator<char>(svg)), {});
+    EXPECT_NE(text.find("a&lt;b&amp;&quot;c&apos;"), std::string::npos);
+    EXPECT_EQ(text.find("a<b"), std::string::npos);
+}
+
+// A picture that cannot be written: stdout whole all the same, the reason on stderr, status 1.
+TEST(NoisePictureTest, AnUnwritablePictureFailsTheRunButNotTheAnswers) {
+    const ProgramRun plain = runWith({"1", "10"});
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"1", "10"}, {"--csv", "1", "10"}, {"--curve"}, {}}) {
+        std::vector<std::string> arguments = mode;
+        arguments.insert(arguments.begin(), {"--plot", "/dev/null/x.svg"});
+        const ProgramRun run = runWith(arguments, "1 10\n");
+        std::vector<std::string> without = mode;
+        EXPECT_EQ(run.output, runWith(without, "1 10\n").output);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.errors.find("nlnm-rms: /dev/null/x.svg: Not a directory\n"),
+                  std::string::npos)
+            << run.errors;
+    }
+}
+
+// In the dialogue the picture follows the session: after each answered band, that band.
+TEST(NoisePictureTest, TheDialogueRedrawsAfterEachBand) {
+    const std::string svg = picturePath("dialogue.svg");
+    const ProgramRun run = runWith({"--plot", svg}, "1 10\n10 1\n0.01 0.1\n");
+    EXPECT_EQ(run.status, 0);
+    std::ifstream file(svg);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(text.find("Ground noise from 0.01 to 0.1 Hz"), std::string::npos);
+    const NoiseTables tables = *modelsNamed("nlnm");
+    std::string expected;
+    writeFigureSvg(noiseFigure(tables, {{0.01, 0.1}}), expected);
+    EXPECT_EQ(text, expected);
+}
+
+} // namespace
