@@ -148,6 +148,26 @@ TEST(NoisePictureTest, OneBandShadedBetweenTheModels) {
     }
 }
 
+// Where the band reaches above 10 Hz the old LNM's -168 dB is dotted, as far as the band goes.
+TEST(NoisePictureTest, AboveTenHertzTheOldLevelIsDotted) {
+    NoiseTables tables = bothModels();
+    tables.models.resize(1);
+    const Rendered rendered = renderRun("old_level", {"1", "30"}, {{1, 30}}, tables);
+    EXPECT_EQ(rendered.run.status, 0);
+    const Rgb dots = colourFromHex(OLD_LEVEL_COLOUR);
+    for (const double period : {0.04, 0.06, 0.08}) {
+        bool seen = false;
+        for (const double step : {0.96, 0.98, 1.0, 1.02, 1.04}) {
+            seen = seen || colourNear(rendered.picture, periodX(rendered.layout, period * step),
+                                      levelY(rendered.layout, -168), dots, 60, 1);
+        }
+        EXPECT_TRUE(seen) << "the old LNM near " << period << " s";
+    }
+    // Not beyond the band: short of 1/30 s the plot is white at that level.
+    expectShade(rendered, 0.015, -168, WHITE);
+    expectShade(rendered, 0.025, -168, WHITE);
+}
+
 // A CSV of bands: each band lightly shaded, where two overlap darker, and the rest white.
 TEST(NoisePictureTest, ACsvOfBandsShadesEachBand) {
     const NoiseTables tables = bothModels();
