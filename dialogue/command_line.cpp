@@ -186,7 +186,7 @@ namespace {
 int writeCsvFiles(const CommandLine& commandLine, ProgramStreams streams,
                   std::vector<FrequencyBand>& answered) {
     streams.input.fileConventions = true;
-    streams.output << CSV_HEADER;
+    streams.output << csvHeader(commandLine.tables);
     const std::vector<std::string> standardInput{"-"};
     const std::vector<std::string>& files =
         commandLine.bandFiles.empty() ? standardInput : commandLine.bandFiles;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -183,6 +184,32 @@ TEST_F(CurveFileTest, ComparisonLinesNotesAndTheCommonPart) {
                                  "sensor against NHNM: nothing in common over this band\n"),
               std::string::npos)
         << beyond.output;
+}
+
+// With a curve the table's header gains the comparison's columns, and every row has as many
+// fields as the header: for the command line's band and for bands read from standard input.
+TEST_F(CurveFileTest, TheTableHeaderFitsItsRows) {
+    const std::string sensor = write("sensor.csv", "frequency_hz,acceleration_db\n0.01,-180\n"
+                                                   "10,-170\n");
+    const auto fieldCount = [](const std::string& line) {
+        return std::count(line.begin(), line.end(), ',') + 1;
+    };
+    for (const ProgramRun& run :
+         {runWith({"--csv", "--model=both", "--psd", sensor, "1", "10"}),
+          runWith({"--csv", "--model=both", "--psd", sensor}, "1 10\n"),
+          runWith({"--csv", "--model=both", "--psd", sensor, "-"}, "1 10\n")}) {
+        std::istringstream lines(run.output);
+        std::string header;
+        ASSERT_TRUE(std::getline(lines, header));
+        EXPECT_EQ(header, "model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note,"
+                          "versus,common_f1_hz,common_f2_hz,acceleration_ratio_db,"
+                          "velocity_ratio_db,displacement_ratio_db,below_percent,above_percent");
+        int rows = 0;
+        for (std::string row; std::getline(lines, row); ++rows) {
+            EXPECT_EQ(fieldCount(row), fieldCount(header)) << row;
+        }
+        EXPECT_EQ(rows, 4); // two models, then the curve against each
+    }
 }
 
 // Every way a curve file can be wrong gives one line naming the file and, where it is one line,
