@@ -5,6 +5,7 @@
 #include "noise/noise_curve.hpp"
 #include "tables/curve_file.hpp"
 
+#include "program_run.hpp"
 #include "published_nlnm.hpp"
 
 #include <gtest/gtest.h>
@@ -40,26 +41,6 @@ protected:
 
     std::string folder;
 };
-
-struct ProgramRun {
-    int status;
-    std::string output;
-    std::string errors;
-};
-
-ProgramRun runWith(std::vector<std::string> arguments, const std::string& input = "") {
-    arguments.insert(arguments.begin(), "nlnm-rms");
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(argument.c_str());
-    }
-    LineInput in = textInput(input, false);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status =
-        runProgram(static_cast<int>(argv.size()), argv.data(), {in, out, err, false, false});
-    return {status, out.str(), err.str()};
-}
 
 // The published NLNM's acceleration level at each row's start and at 100 000 s, as the test
 // types it in: A + B log10(T) of the row that starts there (the last row's at its end).

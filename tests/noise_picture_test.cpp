@@ -9,6 +9,7 @@
 #include "noise/model_table.hpp"
 #include "picture_pixels.hpp"
 
+#include "program_run.hpp"
 #include "published_nhnm.hpp"
 #include "published_nlnm.hpp"
 
@@ -30,26 +31,6 @@ const Rgb NHNM_TONE = colourFromHex(MODEL_HIGH_COLOUR);
 Rgb shade(double opacity) {
     const int grey = static_cast<int>(std::lround(255 * (1 - opacity) + 127 * opacity));
     return {grey, grey, grey};
-}
-
-struct ProgramRun {
-    int status;
-    std::string output;
-    std::string errors;
-};
-
-ProgramRun runWith(std::vector<std::string> arguments, const std::string& input = "") {
-    arguments.insert(arguments.begin(), "nlnm-rms");
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(argument.c_str());
-    }
-    LineInput in = textInput(input, false);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status =
-        runProgram(static_cast<int>(argv.size()), argv.data(), {in, out, err, false, false});
-    return {status, out.str(), err.str()};
 }
 
 std::string picturePath(const std::string& name) {

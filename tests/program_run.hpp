@@ -1,0 +1,30 @@
+// A whole run of the program in the test's own process: the arguments after the program's name,
+// the text of standard input (neither end a terminal), and what came out and the status.
+#pragma once
+
+#include "console/line_input.hpp"
+#include "dialogue/command_line.hpp"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+    int status;
+    std::string output;
+    std::string errors;
+};
+
+inline ProgramRun runWith(std::vector<std::string> arguments, const std::string& input = "") {
+    arguments.insert(arguments.begin(), "nlnm-rms");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    LineInput in = textInput(input, false);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status =
+        runProgram(static_cast<int>(argv.size()), argv.data(), {in, out, err, false, false});
+    return {status, out.str(), err.str()};
+}
