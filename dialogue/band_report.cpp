@@ -117,11 +117,6 @@ std::optional<NoiseTables> modelsNamed(std::string_view name) {
     return std::nullopt;
 }
 
-bool isBuiltInModel(const ModelTable& table) {
-    const ModelTable* builtIn = builtInTables();
-    return &table >= builtIn && &table < builtIn + MODEL_COUNT;
-}
-
 BandAnswer answerBand(const ModelTable& model, FrequencyBand band) {
     return answerWith(model, band, integrateBand(model, band.f1, band.f2));
 }

@@ -24,9 +24,6 @@ struct NoiseTables {
 // The models that --model names: "nlnm", "nhnm" or "both", in any case; none for another name.
 std::optional<NoiseTables> modelsNamed(std::string_view name);
 
-// Whether `table` is one of the built-in models.
-bool isBuiltInModel(const ModelTable& table);
-
 // Where the band reaches beyond the table's rows.
 struct BandNotes {
     bool aboveRows; // f2 above the highest frequency of the rows: the old LNM, or nothing

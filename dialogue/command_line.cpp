@@ -177,10 +177,6 @@ std::string countOfNumbers(int count) {
 constexpr std::string_view MODEL_OPTION = "--model";
 constexpr std::string_view MODEL_NAMES = "nlnm, nhnm or both";
 
-} // namespace
-
-namespace {
-
 // The table of every bands file on the command line, or of standard input when none is named,
 // under one header. A file that cannot be opened is said so, and the others are still read.
 int writeCsvFiles(const CommandLine& commandLine, ProgramStreams streams,
@@ -214,10 +210,6 @@ int writeCsvFiles(const CommandLine& commandLine, ProgramStreams streams,
     }
     return status;
 }
-
-} // namespace
-
-namespace {
 
 // Reads each --psd file once, before any band, into a curve of the run. A file that gives no
 // curve is said so in one line, and nothing is answered: it is a wrong input named on the
@@ -263,10 +255,6 @@ bool loadCurves(CommandLine& commandLine, std::ostream& errors) {
     }
     return true;
 }
-
-} // namespace
-
-namespace {
 
 // --curve: the numbers are points of the curves, never a band, and there are no files.
 CommandLine curveListing(CommandLine line, bool csv, std::string_view gridOption,
