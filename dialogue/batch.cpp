@@ -93,6 +93,26 @@ void writeMessageStart(std::ostream& errors, std::string_view fileName) {
     }
 }
 
+// Answers each band of the request with `answer`, in order, while the output can be written; a
+// refused band is said on `errors` instead and makes the status 1.
+template <typename Answer>
+int forEachRequestedBand(const BandRequest& request, std::ostream& output, std::ostream& errors,
+                         std::vector<FrequencyBand>* answered, Answer answer) {
+    int status = STATUS_ANSWERED;
+    FrequencyBand band{};
+    std::optional<std::string_view> refusal;
+    for (long long k = 0; output && requestedBand(request, k, band, refusal); ++k) {
+        if (refusal) {
+            writeRefusal(errors, *refusal);
+            status = STATUS_REFUSED;
+            continue;
+        }
+        answer(band);
+        noteAnswered(answered, band);
+    }
+    return status;
+}
+
 } // namespace
 
 void writeReadError(std::ostream& errors, std::string_view fileName, int error) {
@@ -107,41 +127,22 @@ int answerRequestedBands(const BandRequest& request, const NoiseTables& tables,
     // Output only: a console whose input is never read.
     LineInput noInput = textInput({}, false);
     TextConsole console{noInput, output, false};
-    int status = STATUS_ANSWERED;
-    FrequencyBand band{};
-    std::optional<std::string_view> refusal;
-    for (long long k = 0; output && requestedBand(request, k, band, refusal); ++k) {
-        if (refusal) {
-            writeRefusal(errors, *refusal);
-            status = STATUS_REFUSED;
-            continue;
-        }
-        if (k > 0) {
+    bool first = true;
+    return forEachRequestedBand(request, output, errors, answered, [&](FrequencyBand band) {
+        if (!first) {
             endLine(console);
         }
+        first = false;
         reportBand(console, band, tables);
-        noteAnswered(answered, band);
-    }
-    return status;
+    });
 }
 
 int writeCsvRequest(const BandRequest& request, const NoiseTables& tables, std::ostream& output,
                     std::ostream& errors, std::vector<FrequencyBand>* answered) {
     loadModelTable();
     output << csvHeader(tables);
-    int status = STATUS_ANSWERED;
-    FrequencyBand band{};
-    std::optional<std::string_view> refusal;
-    for (long long k = 0; output && requestedBand(request, k, band, refusal); ++k) {
-        if (refusal) {
-            writeRefusal(errors, *refusal);
-            status = STATUS_REFUSED;
-            continue;
-        }
-        writeCsvRows(output, band, tables);
-        noteAnswered(answered, band);
-    }
-    return status;
+    return forEachRequestedBand(request, output, errors, answered,
+                                [&](FrequencyBand band) { writeCsvRows(output, band, tables); });
 }
 
 int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTables& tables,
