@@ -103,7 +103,17 @@ bool waitFor(Terminal& terminal, const std::string& text) {
     }
 }
 
+// Types `keys` once the line editor reads them: the editor writes its prompt before it takes
+// the terminal out of line-at-a-time mode, and a Ctrl-D typed in between would be taken by the
+// terminal as the end of a line the editor never sees. Its character-at-a-time mode says that
+// it is reading. Without line editing the terminal stays line at a time, and reads as it is.
 void type(Terminal& terminal, const std::string& keys) {
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    termios modes{};
+    while (lineEditingBuilt() && tcgetattr(terminal.master, &modes) == 0 &&
+           (modes.c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < deadline) {
+        readScreen(terminal, 10);
+    }
     ASSERT_EQ(write(terminal.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
 }
 
