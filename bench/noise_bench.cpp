@@ -46,6 +46,14 @@ void modelLevelLookup(benchmark::State& state) {
 }
 BENCHMARK(modelLevelLookup);
 
+// Items are sub-bands, so that the time per sub-band comes out directly.
+void setSubBandCounters(benchmark::State& state, int subBands) {
+    state.SetItemsProcessed(state.iterations() * subBands);
+    state.counters["sub-bands"] = subBands;
+    state.counters["per sub-band"] = benchmark::Counter(
+        subBands, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void wholeBand(benchmark::State& state, double f1, double f2) {
     loadModelTable();
     const int subBands = subBandCount(f1, f2);
@@ -55,10 +63,7 @@ void wholeBand(benchmark::State& state, double f1, double f2) {
         const BandResult result = integrateBand(f1, f2);
         benchmark::DoNotOptimize(result);
     }
-    state.SetItemsProcessed(state.iterations() * subBands);
-    state.counters["sub-bands"] = subBands;
-    state.counters["per sub-band"] = benchmark::Counter(
-        subBands, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    setSubBandCounters(state, subBands);
 }
 BENCHMARK_CAPTURE(wholeBand, 1 Hz to 10 Hz, 1.0, 10.0);
 BENCHMARK_CAPTURE(wholeBand, 1 mHz to 1 Hz, 1e-3, 1.0);
@@ -74,10 +79,7 @@ void literalLoop(benchmark::State& state, double f1, double f2) {
         const BandResult result = literalSum(f1, f2, subBands);
         benchmark::DoNotOptimize(result);
     }
-    state.SetItemsProcessed(state.iterations() * subBands);
-    state.counters["sub-bands"] = subBands;
-    state.counters["per sub-band"] = benchmark::Counter(
-        subBands, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    setSubBandCounters(state, subBands);
 }
 BENCHMARK_CAPTURE(literalLoop, 1 Hz to 10 Hz, 1.0, 10.0);
 BENCHMARK_CAPTURE(literalLoop, 1 mHz to 1 Hz, 1e-3, 1.0);

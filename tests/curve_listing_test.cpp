@@ -2,6 +2,7 @@
 #include "dialogue/command_line.hpp"
 #include "dialogue/curve_listing.hpp"
 
+#include "program_run.hpp"
 #include "published_nhnm.hpp"
 #include "published_nlnm.hpp"
 
@@ -45,14 +46,10 @@ struct Listing {
 };
 
 Listing listingOf(std::vector<const char*> arguments) {
-    arguments.insert(arguments.begin(), "nlnm-rms");
-    LineInput in = textInput("", false);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runProgram(static_cast<int>(arguments.size()), arguments.data(),
-                                  {in, out, err, false, false});
-    Listing listing{status, {}, err.str()};
-    std::istringstream lines(out.str());
+    const ProgramRun run = runWith(std::vector<std::string>(arguments.begin(), arguments.end()));
+    const int status = run.status;
+    Listing listing{status, {}, run.errors};
+    std::istringstream lines(run.output);
     std::string line;
     if (status == 0) {
         EXPECT_TRUE(std::getline(lines, line));
