@@ -1,7 +1,7 @@
 // What a CSV table costs per band, in process: 10 000 one-decade bands read, answered and
 // written, against the sum alone over the same bands. The difference is the reading and the
 // writing of the table.
-#include "dialogue/batch.hpp"
+#include "program/batch.hpp"
 #include "noise/band_integration.hpp"
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace nlnm;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
 
-#include "tests/literal_sum.hpp"
+#include "reference/literal_sum.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+using namespace nlnm;
 
 namespace {
 

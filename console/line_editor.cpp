@@ -1,5 +1,7 @@
 #include "console/line_editor.hpp"
 
+namespace nlnm {
+
 #if NLNM_LINE_EDITING
 
 #include <cstdio>
@@ -65,3 +67,5 @@ std::optional<std::string> readEditedLine(std::string_view prompt) {
 }
 
 #endif
+
+} // namespace nlnm

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace nlnm {
+
 // Whether this build can edit lines at all: built with libedit.
 bool lineEditingBuilt();
 
@@ -17,3 +19,5 @@ std::string_view lineEditorName();
 // (kept in memory only, and never the same answer twice in a row). No answer at the end of the
 // input: Ctrl-D on an empty line. Only called when lineEditingBuilt().
 std::optional<std::string> readEditedLine(std::string_view prompt);
+
+} // namespace nlnm

@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+namespace nlnm {
+
 namespace {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -167,3 +169,5 @@ LineRead readLine(LineInput& input, std::string& line) {
         return tooLong ? LineRead::TOO_LONG : LineRead::LINE;
     }
 }
+
+} // namespace nlnm

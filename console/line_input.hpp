@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace nlnm {
+
 constexpr std::size_t LINE_INPUT_BUFFER_SIZE = 65536;
 
 struct LineInput {
@@ -48,3 +50,5 @@ enum class LineRead {
 // Reads the next line into `line`; a last line without a line end is a line too. Allocates
 // only as the line grows, and catches the allocation failure of a line too long for memory.
 LineRead readLine(LineInput& input, std::string& line);
+
+} // namespace nlnm

@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+namespace nlnm {
+
 namespace {
 
 bool isDigit(char c) {
@@ -115,3 +117,5 @@ std::size_t numberPrefixLength(std::string_view text) {
 NumberPrefix numberPrefix(std::string_view text) {
     return readNumberPrefix(text);
 }
+
+} // namespace nlnm

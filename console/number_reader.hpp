@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace nlnm {
+
 // The number at the start of `text`: blanks and tabs, an optional sign, digits with an optional
 // point and further digits (or a point and digits), and an optional exponent (e or E, optional
 // sign, at least one digit). The value is the nearest double; beyond the double range it is
@@ -22,3 +24,5 @@ struct NumberPrefix {
     std::size_t length;
 };
 NumberPrefix numberPrefix(std::string_view text);
+
+} // namespace nlnm

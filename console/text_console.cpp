@@ -7,6 +7,8 @@
 #include <ostream>
 #include <system_error>
 
+namespace nlnm {
+
 ShortestText shortestText(double value) {
     ShortestText text;
     const std::to_chars_result written =
@@ -104,3 +106,5 @@ std::optional<std::string> readAnswer(TextConsole& console, std::string_view pro
     }
     return answer;
 }
+
+} // namespace nlnm

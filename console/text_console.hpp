@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace nlnm {
+
 struct TextConsole {
     LineInput& input;
     std::ostream& output;
@@ -62,3 +64,5 @@ void endLine(TextConsole& console);
 // An answer that the end of the input cut short at a terminal (Ctrl-D after some characters)
 // has its line ended too, since the terminal's own echo did not end it.
 std::optional<std::string> readAnswer(TextConsole& console, std::string_view prompt);
+
+} // namespace nlnm

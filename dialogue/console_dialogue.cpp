@@ -1,13 +1,15 @@
 #include "dialogue/console_dialogue.hpp"
 
 #include "console/number_reader.hpp"
-#include "dialogue/band_entry.hpp"
-#include "dialogue/band_report.hpp"
+#include "bands/band_entry.hpp"
+#include "answer/band_report.hpp"
 #include "noise/model_table.hpp"
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace nlnm {
 
 namespace {
 
@@ -56,20 +58,23 @@ std::string_view introduction(const NoiseTables& tables) {
 
 } // namespace
 
-void runDialogue(TextConsole& console, const NoiseTables& tables, PictureTarget* picture) {
+void runDialogue(TextConsole& console, const NoiseTables& tables,
+                 const SessionProgress& progress) {
     setFont(console, "Courier", 14);
     loadModelTable();
     writeLine(console, introduction(tables));
     writeLine(console, "Enter f1,f2 separated by blank or any non-numerical character");
     writeLine(console, "To end, enter <cr>");
-    if (picture != nullptr) {
-        writePicture(*picture, tables, {});
+    if (progress) {
+        progress(nullptr);
     }
     while (const std::optional<FrequencyBand> band = enterBand(console)) {
         reportBand(console, *band, tables);
         endLine(console);
-        if (picture != nullptr) {
-            writePicture(*picture, tables, {*band});
+        if (progress) {
+            progress(&*band);
         }
     }
 }
+
+} // namespace nlnm

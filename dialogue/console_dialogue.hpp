@@ -3,10 +3,19 @@
 #pragma once
 
 #include "console/text_console.hpp"
-#include "dialogue/band_report.hpp"
-#include "dialogue/noise_picture.hpp"
+#include "answer/band_report.hpp"
+
+#include <functional>
+
+namespace nlnm {
+
+// Told of the session's progress: once at the start with no band, then after each answered band
+// with that band, so that a picture of the session can follow it.
+using SessionProgress = std::function<void(const FrequencyBand* answered)>;
 
 // Runs a whole session on `console` with the chosen models and curves; returns when the user
-// ends it. With a picture, it is drawn at the start with the lines alone, and again after each
-// answered band, showing that band, so that a viewer that reloads the file follows the session.
-void runDialogue(TextConsole& console, const NoiseTables& tables, PictureTarget* picture = nullptr);
+// ends it.
+void runDialogue(TextConsole& console, const NoiseTables& tables,
+                 const SessionProgress& progress = {});
+
+} // namespace nlnm

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string_view>
 
+namespace nlnm {
+
 namespace {
 
 constexpr double DECADE_VALUES[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
@@ -505,3 +507,5 @@ void writeFigureSvg(const NoiseFigure& figure, std::ostream& out) {
     writeFigureSvg(figure, text);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
+
+} // namespace nlnm

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace nlnm {
+
 // What a line is, which decides how it is drawn.
 enum class LineKind {
     MODEL_LOW,  // the NLNM: solid, black
@@ -121,3 +123,5 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out);
 
 // The same, written to `out`; the stream's state tells whether it was written.
 void writeFigureSvg(const NoiseFigure& figure, std::ostream& out);
+
+} // namespace nlnm

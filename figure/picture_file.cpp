@@ -9,6 +9,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+namespace nlnm {
+
 namespace {
 
 constexpr std::string_view NAME_LETTERS =
@@ -87,3 +89,5 @@ std::string writeFileWhole(const std::string& path, std::string_view text) {
     }
     return "";
 }
+
+} // namespace nlnm

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <system_error>
 
+namespace nlnm {
+
 namespace {
 
 constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
@@ -121,3 +123,5 @@ void appendNumber(std::string& out, double value, int decimals) {
     }
     out += number;
 }
+
+} // namespace nlnm

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace nlnm {
+
 // Appends `text` to `out` as XML character data that is also safe inside an attribute value:
 // < > & " ' become entity references; tab and newline stay; every other control character
 // (U+0000 to U+001F, U+007F to U+009F), every byte that is not part of well-formed UTF-8
@@ -17,3 +19,5 @@ void appendEscaped(std::string& out, std::string_view text);
 // A value too large for plain notation, or not finite, is written as 0: callers keep their
 // coordinates within the picture.
 void appendNumber(std::string& out, double value, int decimals = 2);
+
+} // namespace nlnm

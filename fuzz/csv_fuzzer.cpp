@@ -4,7 +4,7 @@
 // with the model's name, the band's edges, three finite figures and the notes that its edges
 // call for. Messages name lines of the input, in order, at most one each. And the table reads
 // back as its bands: read again, it gives the same NLNM rows, each twice.
-#include "dialogue/batch.hpp"
+#include "program/batch.hpp"
 #include "fuzz_checks.hpp"
 
 #include <cmath>
@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+using namespace nlnm;
 
 namespace {
 

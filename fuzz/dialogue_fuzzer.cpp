@@ -22,6 +22,8 @@
 #include <system_error>
 #include <vector>
 
+using namespace nlnm;
+
 namespace {
 
 // Both models, so that every band's report is checked for each of them, the NLNM's first.

@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 
+namespace nlnm {
+
 namespace {
 
 constexpr double PI = 3.141592653589793;
@@ -205,3 +207,5 @@ BandResult integrateBand(const ModelTable& table, double f1, double f2) {
 BandResult integrateBand(double f1, double f2) {
     return integrateBand(modelTable(NoiseModel::NLNM), f1, f2);
 }
+
+} // namespace nlnm

@@ -3,6 +3,8 @@
 
 #include "noise/model_table.hpp"
 
+namespace nlnm {
+
 // Width of one sub-band in natural-log frequency that the split aims at: 128 sub-bands per
 // factor e, 294 per decade.
 constexpr double LOG_STEP = 1.0 / 128;
@@ -34,3 +36,5 @@ BandResult integrateBand(const ModelTable& table, double f1, double f2);
 // The same for the NLNM.
 int subBandCount(double f1, double f2);
 BandResult integrateBand(double f1, double f2);
+
+} // namespace nlnm

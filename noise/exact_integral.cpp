@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+namespace nlnm {
+
 namespace {
 
 constexpr double PI = 3.141592653589793;
@@ -119,3 +121,5 @@ BandResult integrateExactly(const ModelTable& table, double f1, double f2) {
     return {rootMeanSquare(sums.acceleration), rootMeanSquare(sums.velocity),
             rootMeanSquare(sums.displacement)};
 }
+
+} // namespace nlnm

@@ -7,6 +7,8 @@
 #include "noise/band_integration.hpp"
 #include "noise/model_table.hpp"
 
+namespace nlnm {
+
 // Exact mean squares of one segment, level levelAtOneSecond + slope * log10(T) dB at period T,
 // over the frequencies lo to hi (Hz, 0 < lo < hi, both finite). Each density is c * f^a, whose
 // integral c * (hi^(a+1) - lo^(a+1)) / (a+1) is formed from the end where it is larger, with
@@ -26,3 +28,5 @@ MeanSquares bandMeanSquares(const ModelTable& table, double f1, double f2);
 // Their square roots, with integrateBand's convention: a figure is 0 when its mean square lies
 // below the normal double range, and it is at most sqrt(DBL_MAX), so finite for finite edges.
 BandResult integrateExactly(const ModelTable& table, double f1, double f2);
+
+} // namespace nlnm

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <limits>
 
+namespace nlnm {
+
 namespace {
 
 // Peterson, J. (1993), Observations and modeling of seismic background noise, USGS Open-File
@@ -121,3 +123,5 @@ double modelLevel(const ModelTable& table, double period) {
 double modelLevel(double period) {
     return modelLevel(modelTable(NoiseModel::NLNM), period);
 }
+
+} // namespace nlnm

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+namespace nlnm {
+
 constexpr int NLNM_ROW_COUNT = 21;
 constexpr int NHNM_ROW_COUNT = 11;
 
@@ -102,3 +104,5 @@ double modelLevel(const ModelTable& table, double period);
 
 // The NLNM's level at `period`: modelLevel of its table.
 double modelLevel(double period);
+
+} // namespace nlnm

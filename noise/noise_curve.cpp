@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace nlnm {
+
 // A curve's columns, owned by every copy of its table through a shared pointer and never
 // changed after curveTable has filled them.
 struct CurveRows {
@@ -278,3 +280,5 @@ std::vector<CurvePoint> segmentEnds(const ModelTable& table) {
     }
     return ends;
 }
+
+} // namespace nlnm

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace nlnm {
+
 // The forms a curve's level may take. The dB forms are relative to 1 (m/s^2)^2/Hz, 1 (m/s)^2/Hz
 // and 1 m^2/Hz; the power densities are in those units; the amplitude densities, their square
 // roots, per sqrt(Hz).
@@ -98,3 +100,5 @@ double decibelRatio(double curveRms, double modelRms);
 // on log axes redraw the table exactly, a jump between two rows as two points at one period.
 // The level beyond the short end (the NLNM's old LNM) is no segment and has no points here.
 std::vector<CurvePoint> segmentEnds(const ModelTable& table);
+
+} // namespace nlnm

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace nlnm {
+
 namespace {
 
 struct EdgeColumns {
@@ -168,3 +170,5 @@ BandLine readBandLine(BandsFile& file, FrequencyBand& band, std::string& why) {
         return BandLine::FAULT;
     }
 }
+
+} // namespace nlnm

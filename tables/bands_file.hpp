@@ -3,11 +3,13 @@
 // CSV table this program writes, which reads back as its bands.
 #pragma once
 
-#include "dialogue/band_entry.hpp"
+#include "bands/band_entry.hpp"
 #include "tables/text_table.hpp"
 
 #include <string>
 #include <string_view>
+
+namespace nlnm {
 
 // The column names of a bands file, and those of the CSV table the program writes, all of which
 // may name a header in a comment line.
@@ -33,3 +35,5 @@ enum class BandLine {
 // message ("not two numbers", "three numbers, not two", "f2 must be higher than f1", ...),
 // and the file's table.lineNumber names its line; the reading goes on after it.
 BandLine readBandLine(BandsFile& file, FrequencyBand& band, std::string& why);
+
+} // namespace nlnm

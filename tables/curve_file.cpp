@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+namespace nlnm {
+
 namespace {
 
 constexpr std::string_view FREQUENCY_COLUMN = "frequency_hz";
@@ -263,3 +265,5 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
     }
     return read;
 }
+
+} // namespace nlnm

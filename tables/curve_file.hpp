@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace nlnm {
+
 // The two columns of a curve: its axis and its level.
 struct CurveColumns {
     bool periodAxis; // period_s, else frequency_hz
@@ -42,3 +44,5 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
 // The name a curve goes by: its file's name without folder and last extension
 // (sensors/sts2.csv is sts2).
 std::string curveName(std::string_view path);
+
+} // namespace nlnm

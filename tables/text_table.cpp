@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace nlnm {
+
 namespace {
 
 bool isBlank(char c) {
@@ -257,3 +259,5 @@ TableLineKind readTableLine(TextTable& table) {
         return TableLineKind::DATA;
     }
 }
+
+} // namespace nlnm

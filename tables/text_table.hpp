@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+namespace nlnm {
+
 enum class FieldSeparator { COMMA, SEMICOLON, TAB, BLANKS };
 
 struct TextTable {
@@ -61,3 +63,5 @@ int columnIndex(const TextTable& table, std::string_view name);
 
 // Whether `a` and `b` are the same name in any case (ASCII letters).
 bool sameName(std::string_view a, std::string_view b);
+
+} // namespace nlnm

@@ -2,9 +2,9 @@
 #include "noise/exact_integral.hpp"
 #include "noise/model_table.hpp"
 
-#include "literal_sum.hpp"
-#include "published_nhnm.hpp"
-#include "published_nlnm.hpp"
+#include "reference/literal_sum.hpp"
+#include "reference/published_nhnm.hpp"
+#include "reference/published_nlnm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <iostream>
 #include <limits>
 #include <tuple>
+
+using namespace nlnm;
 
 namespace {
 

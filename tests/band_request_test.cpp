@@ -1,5 +1,5 @@
-#include "dialogue/band_entry.hpp"
-#include "dialogue/band_request.hpp"
+#include "bands/band_entry.hpp"
+#include "bands/band_request.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+using namespace nlnm;
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "dialogue/band_entry.hpp"
-#include "dialogue/batch.hpp"
+#include "bands/band_entry.hpp"
+#include "program/batch.hpp"
 #include "tables/bands_file.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+
+using namespace nlnm;
 
 namespace {
 

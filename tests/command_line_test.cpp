@@ -1,6 +1,6 @@
 #include "console/line_editor.hpp"
-#include "dialogue/batch.hpp"
-#include "dialogue/command_line.hpp"
+#include "program/batch.hpp"
+#include "program/command_line.hpp"
 #include "noise/band_integration.hpp"
 #include "noise/model_table.hpp"
 
@@ -12,6 +12,8 @@
 #include <streambuf>
 #include <string>
 #include <vector>
+
+using namespace nlnm;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+using namespace nlnm;
+
 namespace {
 
 const std::string HEADER = "Minimum ground noise (rms) between frequencies f1 and f2\n"

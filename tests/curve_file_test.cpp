@@ -1,12 +1,12 @@
 #include "console/line_input.hpp"
-#include "dialogue/command_line.hpp"
+#include "program/command_line.hpp"
 #include "noise/exact_integral.hpp"
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
 #include "tables/curve_file.hpp"
 
 #include "program_run.hpp"
-#include "published_nlnm.hpp"
+#include "reference/published_nlnm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using namespace nlnm;
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "console/line_input.hpp"
-#include "dialogue/command_line.hpp"
-#include "dialogue/curve_listing.hpp"
+#include "program/command_line.hpp"
+#include "program/curve_listing.hpp"
 
 #include "program_run.hpp"
-#include "published_nhnm.hpp"
-#include "published_nlnm.hpp"
+#include "reference/published_nhnm.hpp"
+#include "reference/published_nlnm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace nlnm;
 
 namespace {
 

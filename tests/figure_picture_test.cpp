@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace nlnm;
+
 namespace {
 
 const double INF = std::numeric_limits<double>::infinity();

@@ -1,13 +1,15 @@
 #include "noise/model_table.hpp"
 
-#include "published_nhnm.hpp"
-#include "published_nlnm.hpp"
+#include "reference/published_nhnm.hpp"
+#include "reference/published_nlnm.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+
+using namespace nlnm;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "noise/exact_integral.hpp"
 #include "noise/model_table.hpp"
 
-#include "published_nlnm.hpp"
+#include "reference/published_nlnm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+using namespace nlnm;
 
 namespace {
 

@@ -3,15 +3,15 @@
 // tables put them, the answered bands shaded and nothing outside them, and a curve in its colour
 // on its line. The figure's own axis mapping says where a period and a level land.
 #include "console/line_input.hpp"
-#include "dialogue/command_line.hpp"
-#include "dialogue/noise_picture.hpp"
+#include "program/command_line.hpp"
+#include "program/noise_picture.hpp"
 #include "figure/noise_figure.hpp"
 #include "noise/model_table.hpp"
 #include "picture_pixels.hpp"
 
 #include "program_run.hpp"
-#include "published_nhnm.hpp"
-#include "published_nlnm.hpp"
+#include "reference/published_nhnm.hpp"
+#include "reference/published_nlnm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace nlnm;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+using namespace nlnm;
+
 namespace {
 
 const double INF = std::numeric_limits<double>::infinity();

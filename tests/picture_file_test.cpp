@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace nlnm;
+
 namespace {
 
 // A fresh folder of its own for each test, removed with whatever is left in it.

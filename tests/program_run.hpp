@@ -3,11 +3,13 @@
 #pragma once
 
 #include "console/line_input.hpp"
-#include "dialogue/command_line.hpp"
+#include "program/command_line.hpp"
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace nlnm;
 
 struct ProgramRun {
     int status;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+using namespace nlnm;
+
 namespace {
 
 const std::string REPLACED = "\xEF\xBF\xBD"; // U+FFFD

@@ -16,6 +16,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+using namespace nlnm;
+
 namespace {
 
 const std::string PROMPT = "bandwidth from .. to .. Hz: ";

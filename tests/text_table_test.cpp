@@ -1,5 +1,5 @@
 #include "console/line_input.hpp"
-#include "dialogue/batch.hpp"
+#include "program/batch.hpp"
 #include "tables/bands_file.hpp"
 #include "tables/text_table.hpp"
 
@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace nlnm;
 
 namespace {
 

@@ -1,11 +1,13 @@
-#include "dialogue/curve_listing.hpp"
+#include "program/curve_listing.hpp"
 
 #include "console/text_console.hpp"
-#include "dialogue/batch.hpp"
+#include "program/batch.hpp"
 #include "noise/noise_curve.hpp"
 
 #include <cmath>
 #include <ostream>
+
+namespace nlnm {
 
 namespace {
 
@@ -49,3 +51,5 @@ void writeCurveListing(const NoiseTables& tables, const std::vector<BandEdge>& p
         writeTableRows(output, curve, points);
     }
 }
+
+} // namespace nlnm

@@ -5,10 +5,12 @@
 
 #include "noise/band_integration.hpp"
 
-#include "published_nlnm.hpp"
+#include "reference/published_nlnm.hpp"
 
 #include <cmath>
 #include <limits>
+
+namespace nlnm {
 
 inline double literalLevel(double period) {
     if (period < PUBLISHED_NLNM[0].period) {
@@ -43,3 +45,5 @@ inline BandResult literalSum(double f1, double f2, int count) {
     }
     return {std::sqrt(sums.acceleration), std::sqrt(sums.velocity), std::sqrt(sums.displacement)};
 }
+
+} // namespace nlnm

@@ -2,6 +2,8 @@
 // tests, apart from the program's own copy: period s, A dB at 1 s, B dB per decade.
 #pragma once
 
+namespace nlnm {
+
 struct PublishedRow {
     double period;
     double a;
@@ -18,3 +20,5 @@ constexpr PublishedRow PUBLISHED_NLNM[] = {
 };
 constexpr int PUBLISHED_ROWS = sizeof PUBLISHED_NLNM / sizeof PUBLISHED_NLNM[0];
 constexpr double PUBLISHED_LAST_PERIOD = 100000;
+
+} // namespace nlnm

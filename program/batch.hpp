@@ -4,14 +4,16 @@
 #pragma once
 
 #include "console/line_input.hpp"
-#include "dialogue/band_entry.hpp"
-#include "dialogue/band_report.hpp"
-#include "dialogue/band_request.hpp"
+#include "bands/band_entry.hpp"
+#include "answer/band_report.hpp"
+#include "bands/band_request.hpp"
 
 #include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace nlnm {
 
 // Exit statuses that a shell can trust.
 constexpr int STATUS_ANSWERED = 0;    // every band answered
@@ -64,3 +66,5 @@ void writeReadError(std::ostream& errors, std::string_view fileName, int error);
 // Writes `field` as RFC 4180 has it: quoted, its quotes doubled, where it holds a separator, a
 // quote or a line end, or blanks at an end that a reader would trim. A curve's name may hold any.
 void writeCsvField(std::ostream& output, std::string_view field);
+
+} // namespace nlnm

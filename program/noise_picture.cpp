@@ -1,4 +1,4 @@
-#include "dialogue/noise_picture.hpp"
+#include "program/noise_picture.hpp"
 
 #include "figure/picture_file.hpp"
 #include "noise/noise_curve.hpp"
@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <ostream>
+
+namespace nlnm {
 
 namespace {
 
@@ -136,3 +138,5 @@ void writePicture(PictureTarget& target, const NoiseTables& tables,
         target.failed = true;
     }
 }
+
+} // namespace nlnm

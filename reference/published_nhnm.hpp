@@ -2,7 +2,9 @@
 // tests, apart from the program's own copy: period s, A dB at 1 s, B dB per decade.
 #pragma once
 
-#include "published_nlnm.hpp"
+#include "reference/published_nlnm.hpp"
+
+namespace nlnm {
 
 constexpr PublishedRow PUBLISHED_NHNM[] = {
     {0.1, -108.73, -17.23}, {0.22, -150.34, -80.5}, {0.32, -122.31, -23.87}, {0.8, -116.85, 32.51},
@@ -10,3 +12,5 @@ constexpr PublishedRow PUBLISHED_NHNM[] = {
     {15.4, 73.54, -162.98}, {20, -151.52, 10.01},   {354.8, -206.66, 31.63},
 };
 constexpr int PUBLISHED_NHNM_ROWS = sizeof PUBLISHED_NHNM / sizeof PUBLISHED_NHNM[0];
+
+} // namespace nlnm

@@ -1,10 +1,12 @@
-#include "dialogue/band_report.hpp"
+#include "answer/band_report.hpp"
 
 #include "noise/exact_integral.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
+
+namespace nlnm {
 
 namespace {
 
@@ -213,3 +215,5 @@ void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tab
         }
     }
 }
+
+} // namespace nlnm

@@ -3,10 +3,12 @@
 // 1/8-octave steps). Grid edges start at F1; they are not centre frequencies.
 #pragma once
 
-#include "dialogue/band_entry.hpp"
+#include "bands/band_entry.hpp"
 
 #include <optional>
 #include <string_view>
+
+namespace nlnm {
 
 struct BandRequest {
     BandEdge first;
@@ -29,3 +31,5 @@ std::optional<std::string_view> gridFault(BandEdge first, BandEdge second);
 // up, and its bands are named by their periods.
 bool requestedBand(const BandRequest& request, long long k, FrequencyBand& band,
                    std::optional<std::string_view>& refusal);
+
+} // namespace nlnm

@@ -3,13 +3,15 @@
 // are made here from the run's tables; figure/ draws them.
 #pragma once
 
-#include "dialogue/band_entry.hpp"
-#include "dialogue/band_report.hpp"
+#include "bands/band_entry.hpp"
+#include "answer/band_report.hpp"
 #include "figure/noise_figure.hpp"
 
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+namespace nlnm {
 
 // Where the picture goes, and how writing it went.
 struct PictureTarget {
@@ -27,3 +29,5 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
 // failed; nothing without a path.
 void writePicture(PictureTarget& target, const NoiseTables& tables,
                   const std::vector<FrequencyBand>& bands);
+
+} // namespace nlnm

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+namespace nlnm {
+
 // Band edges in Hz. A band that passes bandRefusal has f1 < f2 and a finite f2. A band given in
 // periods keeps them as typed, shorter first, to be named by them: 1/(1/15.6) need not be 15.6.
 struct FrequencyBand {
@@ -59,3 +61,5 @@ bool isUnitName(std::string_view text);
 // "f1 is a period and f2 a frequency" (or the other way round), "a period must be positive and
 // finite", "the periods must differ", or bandRefusal's reasons.
 std::optional<std::string_view> bandOfEdges(BandEdge first, BandEdge second, FrequencyBand& band);
+
+} // namespace nlnm

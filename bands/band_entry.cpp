@@ -1,4 +1,4 @@
-#include "dialogue/band_entry.hpp"
+#include "bands/band_entry.hpp"
 
 #include "console/number_reader.hpp"
 
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+
+namespace nlnm {
 
 namespace {
 
@@ -175,3 +177,5 @@ DialogueAnswer splitBandAnswer(std::string_view answer) {
     return {numberPrefixValue(answer),
             answer.size() > skipped ? answer.substr(skipped) : std::string_view()};
 }
+
+} // namespace nlnm

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "console/text_console.hpp"
-#include "dialogue/band_entry.hpp"
+#include "bands/band_entry.hpp"
 #include "noise/band_integration.hpp"
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace nlnm {
 
 // What a run answers each band with: the chosen models, in the order they are reported (the
 // NLNM first), and the user's curves, each put against every chosen model.
@@ -73,3 +75,5 @@ void writeBandReport(TextConsole& console, const BandAnswer& answer);
 // The band's reports of every chosen model, then of each curve, each curve's followed by one
 // line against each chosen model.
 void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tables);
+
+} // namespace nlnm

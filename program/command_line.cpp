@@ -1,12 +1,12 @@
-#include "dialogue/command_line.hpp"
+#include "program/command_line.hpp"
 
 #include "console/line_editor.hpp"
 #include "console/number_reader.hpp"
 #include "console/text_console.hpp"
-#include "dialogue/batch.hpp"
+#include "program/batch.hpp"
 #include "dialogue/console_dialogue.hpp"
-#include "dialogue/curve_listing.hpp"
-#include "dialogue/noise_picture.hpp"
+#include "program/curve_listing.hpp"
+#include "program/noise_picture.hpp"
 #include "tables/text_table.hpp"
 
 #include <algorithm>
@@ -18,6 +18,8 @@
 #include <ostream>
 #include <string_view>
 #include <unistd.h>
+
+namespace nlnm {
 
 namespace {
 
@@ -468,7 +470,17 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         TextConsole console{streams.input, streams.output, !streams.inputIsTerminal,
                             lineEditingBuilt() && streams.inputIsTerminal &&
                                 streams.outputIsTerminal};
-        runDialogue(console, commandLine.tables, &picture);
+        SessionProgress drawSession;
+        if (!picture.path.empty()) {
+            // The lines alone at the start, then each answered band, so that a viewer that
+            // reloads the file follows the session.
+            drawSession = [&](const FrequencyBand* band) {
+                writePicture(picture, commandLine.tables,
+                             band != nullptr ? std::vector<FrequencyBand>{*band}
+                                             : std::vector<FrequencyBand>{});
+            };
+        }
+        runDialogue(console, commandLine.tables, drawSession);
         // A conversation cut by a read fault did not end: it failed.
         if (streams.input.error != 0) {
             writeReadError(streams.errors, {}, streams.input.error);
@@ -490,3 +502,5 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
     }
     return status;
 }
+
+} // namespace nlnm

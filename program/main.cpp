@@ -1,4 +1,4 @@
-#include "dialogue/command_line.hpp"
+#include "program/command_line.hpp"
 
 #include <csignal>
 #include <iostream>
@@ -12,8 +12,8 @@ int main(int argc, char* argv[]) {
     std::ios::sync_with_stdio(false);
     // Standard input through a buffer of the program's own, which tells a read fault from the
     // end of the input and flushes the answers before it waits for more.
-    static LineInput input = descriptorInput(STDIN_FILENO, &std::cout, false);
-    return runProgram(
+    static nlnm::LineInput input = nlnm::descriptorInput(STDIN_FILENO, &std::cout, false);
+    return nlnm::runProgram(
         argc, argv,
         {input, std::cout, std::cerr, isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1});
 }

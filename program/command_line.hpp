@@ -3,15 +3,17 @@
 #pragma once
 
 #include "console/line_input.hpp"
-#include "dialogue/band_entry.hpp"
-#include "dialogue/band_report.hpp"
-#include "dialogue/band_request.hpp"
+#include "bands/band_entry.hpp"
+#include "answer/band_report.hpp"
+#include "bands/band_request.hpp"
 #include "tables/curve_file.hpp"
 
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace nlnm {
 
 enum class Mode {
     DIALOGUE, // no band, no mode: the conversation
@@ -61,3 +63,5 @@ struct ProgramStreams {
 // when every band was answered (or the dialogue ended), 1 when a band was refused outside the
 // dialogue or the output could not be written, 2 for a usage error.
 int runProgram(int argc, const char* const argv[], ProgramStreams streams);
+
+} // namespace nlnm

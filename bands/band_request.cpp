@@ -1,6 +1,8 @@
-#include "dialogue/band_request.hpp"
+#include "bands/band_request.hpp"
 
 #include <cmath>
+
+namespace nlnm {
 
 namespace {
 
@@ -51,3 +53,5 @@ bool requestedBand(const BandRequest& request, long long k, FrequencyBand& band,
     refusal = bandOfEdges(from, to, band);
     return true;
 }
+
+} // namespace nlnm

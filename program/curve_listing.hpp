@@ -4,12 +4,14 @@
 // from the segment ends.
 #pragma once
 
-#include "dialogue/band_entry.hpp"
-#include "dialogue/band_report.hpp"
+#include "bands/band_entry.hpp"
+#include "answer/band_report.hpp"
 
 #include <iosfwd>
 #include <string_view>
 #include <vector>
+
+namespace nlnm {
 
 // dB re 1 (m/s^2)^2/Hz, 1 (m/s)^2/Hz and 1 m^2/Hz.
 constexpr std::string_view CURVE_HEADER =
@@ -23,3 +25,5 @@ constexpr std::string_view CURVE_HEADER =
 // A point's period or frequency is written as typed, the other from it. Every number in full.
 void writeCurveListing(const NoiseTables& tables, const std::vector<BandEdge>& points,
                        std::ostream& output);
+
+} // namespace nlnm

@@ -1,7 +1,7 @@
-#include "dialogue/batch.hpp"
+#include "program/batch.hpp"
 
 #include "console/text_console.hpp"
-#include "dialogue/band_report.hpp"
+#include "answer/band_report.hpp"
 #include "noise/model_table.hpp"
 #include "tables/bands_file.hpp"
 
@@ -9,6 +9,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+
+namespace nlnm {
 
 namespace {
 
@@ -209,3 +211,5 @@ void writeCsvField(std::ostream& output, std::string_view field) {
     }
     output << '"';
 }
+
+} // namespace nlnm
