@@ -1,6 +1,7 @@
 #include "bands/band_entry.hpp"
 
 #include "console/number_reader.hpp"
+#include "console/plain_text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,26 +12,6 @@
 namespace nlnm {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::size_t skipBlanks(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && isBlank(text[pos])) {
-        ++pos;
-    }
-    return pos;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    const std::size_t start = skipBlanks(text, 0);
-    std::size_t end = text.size();
-    while (end > start && isBlank(text[end - 1])) {
-        --end;
-    }
-    return text.substr(start, end - start);
-}
 
 struct Unit {
     std::string_view name;
@@ -53,27 +34,15 @@ const Unit* unitNamed(std::string_view name) {
     return nullptr;
 }
 
-char lowered(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithWordInAnyCase(std::string_view text, std::string_view word) {
-    if (text.size() < word.size()) {
-        return false;
-    }
-    return std::equal(word.begin(), word.end(), text.begin(),
-                      [](char w, char t) { return w == lowered(t); });
-}
-
 // The length of "inf" or "infinity" in any case, with an optional sign, at the start of
 // `text`; 0 when there is none.
 std::size_t infinityLength(std::string_view text) {
     const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
     const std::string_view word = text.substr(sign);
-    if (startsWithWordInAnyCase(word, "infinity")) {
+    if (startsWithName(word, "infinity")) {
         return sign + 8;
     }
-    return startsWithWordInAnyCase(word, "inf") ? sign + 3 : 0;
+    return startsWithName(word, "inf") ? sign + 3 : 0;
 }
 
 // The number of `numberText` with its decimal exponent raised by `shift`, read afresh, so that

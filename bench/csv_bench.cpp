@@ -1,10 +1,11 @@
 // What a CSV table costs per band, in process: 10 000 one-decade bands read, answered and
 // written, against the sum alone over the same bands. The difference is the reading and the
 // writing of the table.
-#include "program/batch.hpp"
 #include "noise/band_integration.hpp"
+#include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
+#include "program/csv_table.hpp"
 #include "tables/curve_file.hpp"
 
 #include <benchmark/benchmark.h>
@@ -60,7 +61,6 @@ void csvTable(benchmark::State& state) {
 BENCHMARK(csvTable)->Unit(benchmark::kMillisecond);
 
 void sumsAlone(benchmark::State& state) {
-    loadModelTable();
     const std::vector<double> edges = lowerEdges();
     for (auto _ : state) {
         for (const double f1 : edges) {
@@ -87,7 +87,6 @@ std::string curveFile(int points) {
 }
 
 void curveFileRead(benchmark::State& state) {
-    loadModelTable();
     const int points = static_cast<int>(state.range(0));
     const std::string file = curveFile(points);
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 // comparison with the NLNM per point of the curve.
 #include "noise/band_integration.hpp"
 #include "noise/exact_integral.hpp"
+#include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
 
@@ -35,7 +36,6 @@ void fillSpreadPeriods() {
 }
 
 void modelLevelLookup(benchmark::State& state) {
-    loadModelTable();
     fillSpreadPeriods();
     for (auto _ : state) {
         for (const double period : spreadPeriods) {
@@ -57,7 +57,6 @@ void setSubBandCounters(benchmark::State& state, int subBands) {
 }
 
 void wholeBand(benchmark::State& state, double f1, double f2) {
-    loadModelTable();
     const int subBands = subBandCount(f1, f2);
     // integrateBand lives in another translation unit, so its work cannot be folded away; only
     // the unused result needs keeping.
@@ -75,7 +74,6 @@ BENCHMARK_CAPTURE(wholeBand, 1e-5 Hz to 10 kHz, 1e-5, 1e4);
 // The sum as first written (tests/literal_sum.hpp), over the same sub-bands: the ratio of its time
 // per sub-band to wholeBand's is what walking the rows and the flat rows' single density save.
 void literalLoop(benchmark::State& state, double f1, double f2) {
-    loadModelTable();
     const int subBands = subBandCount(f1, f2);
     for (auto _ : state) {
         const BandResult result = literalSum(f1, f2, subBands);
@@ -106,10 +104,9 @@ std::vector<CurvePoint> wanderingCurve(int count) {
 // with the NLNM, per point of the curve. For 1 000 points it is set beside wholeBand's answer
 // for the NLNM over the same band.
 void curveAnswer(benchmark::State& state) {
-    loadModelTable();
     const int points = static_cast<int>(state.range(0));
     const ModelTable curve = curveTable("wandering", wanderingCurve(points));
-    const ModelTable& nlnm = modelTable(NoiseModel::NLNM);
+    const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
     for (auto _ : state) {
         const BandResult rms = integrateExactly(curve, 1e-5, 1e4);
         const CurveComparison comparison = compareCurve(curve, nlnm, 1e-5, 1e4);
@@ -125,7 +122,6 @@ BENCHMARK(curveAnswer)->Arg(1000)->Arg(100000);
 // Building the curve's table once from its points: sorting, the rows and their exact mean
 // squares.
 void curveBuild(benchmark::State& state) {
-    loadModelTable();
     const int points = static_cast<int>(state.range(0));
     const std::vector<CurvePoint> curvePoints = wanderingCurve(points);
     for (auto _ : state) {

@@ -46,18 +46,24 @@ void writeNumber(TextConsole& console, double value) {
     console.output << ' ' << shortestText(value).view() << ' ';
 }
 
-void writeFixedNumber(TextConsole& console, double value, int decimals) {
+std::string fixedText(double value, int decimals) {
     char digits[64];
     const std::to_chars_result written =
         std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
     if (written.ec != std::errc()) {
+        return "";
+    }
+    return std::string(digits, static_cast<std::size_t>(written.ptr - digits));
+}
+
+void writeFixedNumber(TextConsole& console, double value, int decimals) {
+    const std::string digits = fixedText(value, decimals);
+    if (digits.empty()) {
         // Too many digits for a line of results: the shortest form says the same.
         writeNumber(console, value);
         return;
     }
-    console.output << ' '
-                   << std::string_view(digits, static_cast<std::size_t>(written.ptr - digits))
-                   << ' ';
+    console.output << ' ' << digits << ' ';
 }
 
 void endLine(TextConsole& console) {

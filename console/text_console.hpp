@@ -32,6 +32,11 @@ struct ShortestText {
 };
 ShortestText shortestText(double value);
 
+// `value` with exactly `decimals` digits after the point (0 or more), rounded from its exact
+// binary value, independent of the locale: 3.4 with 2 decimals as "3.40". Empty for a value
+// that needs more than 60 characters so.
+std::string fixedText(double value, int decimals);
+
 // `text` as it can stand in one line of a message: control characters shown as '?'.
 std::string printableText(std::string_view text);
 

@@ -1,9 +1,9 @@
 #include "dialogue/console_dialogue.hpp"
 
-#include "console/number_reader.hpp"
-#include "bands/band_entry.hpp"
 #include "answer/band_report.hpp"
-#include "noise/model_table.hpp"
+#include "bands/band_entry.hpp"
+#include "console/number_reader.hpp"
+#include "noise/model_registry.hpp"
 
 #include <optional>
 #include <string>
@@ -45,9 +45,9 @@ std::optional<FrequencyBand> enterBand(TextConsole& console) {
 std::string_view introduction(const NoiseTables& tables) {
     bool low = false;
     bool high = false;
-    for (const ModelTable* model : tables.models) {
-        low = low || model == &modelTable(NoiseModel::NLNM);
-        high = high || model == &modelTable(NoiseModel::NHNM);
+    for (const BuiltInModel* model : tables.models) {
+        low = low || model->bound == NoiseBound::LOW;
+        high = high || model->bound == NoiseBound::HIGH;
     }
     if (high) {
         return low ? "Low and high ground noise (rms) between frequencies f1 and f2"
@@ -58,8 +58,7 @@ std::string_view introduction(const NoiseTables& tables) {
 
 } // namespace
 
-void runDialogue(TextConsole& console, const NoiseTables& tables,
-                 const SessionProgress& progress) {
+void runDialogue(TextConsole& console, const NoiseTables& tables, const SessionProgress& progress) {
     setFont(console, "Courier", 14);
     loadModelTable();
     writeLine(console, introduction(tables));

@@ -2,8 +2,8 @@
 // rms ground motion over each, until an empty answer or the end of the input.
 #pragma once
 
-#include "console/text_console.hpp"
 #include "answer/band_report.hpp"
+#include "console/text_console.hpp"
 
 #include <functional>
 

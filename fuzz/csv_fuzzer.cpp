@@ -4,8 +4,8 @@
 // with the model's name, the band's edges, three finite figures and the notes that its edges
 // call for. Messages name lines of the input, in order, at most one each. And the table reads
 // back as its bands: read again, it gives the same NLNM rows, each twice.
-#include "program/batch.hpp"
 #include "fuzz_checks.hpp"
+#include "program/csv_table.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -90,8 +90,8 @@ TableRun tableOf(std::string_view input, std::string_view models) {
     std::ostringstream err;
     const int status = writeCsvTable(in, *modelsNamed(models), out, err);
     const std::string table = out.str();
-    require(startsWith(table, CSV_HEADER), "the header comes first");
-    return {status, table.substr(CSV_HEADER.size()), err.str()};
+    require(startsWith(table, csvHeader(*modelsNamed(models))), "the header comes first");
+    return {status, table.substr(csvHeader(*modelsNamed(models)).size()), err.str()};
 }
 
 } // namespace

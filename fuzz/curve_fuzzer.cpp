@@ -5,6 +5,7 @@
 // most.
 #include "fuzz_checks.hpp"
 #include "noise/exact_integral.hpp"
+#include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
 #include "tables/curve_file.hpp"
@@ -28,7 +29,6 @@ bool isFinite(const BandResult& result) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    loadModelTable();
     // The first byte chooses how a file without a header is read: not at all, or as one of
     // the axis and level pairs.
     std::optional<CurveColumns> headerless;

@@ -1,6 +1,6 @@
 #include "noise/band_integration.hpp"
 
-#include "noise/model_table.hpp"
+#include "noise/model_registry.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -193,7 +193,7 @@ int subBandCount(const ModelTable& table, double f1, double f2) {
 }
 
 int subBandCount(double f1, double f2) {
-    return subBandCount(modelTable(NoiseModel::NLNM), f1, f2);
+    return subBandCount(nlnmTable(), f1, f2);
 }
 
 BandResult integrateBand(const ModelTable& table, double f1, double f2) {
@@ -205,7 +205,7 @@ BandResult integrateBand(const ModelTable& table, double f1, double f2) {
 }
 
 BandResult integrateBand(double f1, double f2) {
-    return integrateBand(modelTable(NoiseModel::NLNM), f1, f2);
+    return integrateBand(nlnmTable(), f1, f2);
 }
 
 } // namespace nlnm

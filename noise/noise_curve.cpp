@@ -10,16 +10,6 @@
 
 namespace nlnm {
 
-// A curve's columns, owned by every copy of its table through a shared pointer and never
-// changed after curveTable has filled them.
-struct CurveRows {
-    std::string name;
-    std::vector<double> period;
-    std::vector<double> levelAtOneSecond;
-    std::vector<double> slope;
-    std::vector<MeanSquares> rowMeanSquares;
-};
-
 namespace {
 
 constexpr double PI = 3.141592653589793;
@@ -193,7 +183,7 @@ ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
         std::sort(sorted.begin(), sorted.end(), before);
     }
 
-    auto rows = std::make_shared<CurveRows>();
+    auto rows = std::make_shared<TableRows>();
     rows->name = name;
     rows->period.reserve(sorted.size());
     rows->levelAtOneSecond.reserve(sorted.size());
@@ -211,12 +201,7 @@ ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
         }
         if (started) {
             const double slope = (point.level - startLevel) / (log10Period - startLog10);
-            const double levelAtOneSecond = startLevel - slope * startLog10;
-            rows->period.push_back(startPeriod);
-            rows->levelAtOneSecond.push_back(levelAtOneSecond);
-            rows->slope.push_back(slope);
-            rows->rowMeanSquares.push_back(
-                powerLawMeanSquares(levelAtOneSecond, slope, 1 / point.period, 1 / startPeriod));
+            appendRow(*rows, startPeriod, startLevel - slope * startLog10, slope, point.period);
             lastPeriod = point.period;
         }
         started = true;
@@ -224,19 +209,7 @@ ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
         startLevel = point.level;
         startLog10 = log10Period;
     }
-
-    ModelTable table;
-    table.name = rows->name;
-    table.rowCount = static_cast<int>(rows->period.size());
-    table.period = rows->period.data();
-    table.levelAtOneSecond = rows->levelAtOneSecond.data();
-    table.slope = rows->slope.data();
-    table.rowMeanSquares = rows->rowMeanSquares.data();
-    table.shortestPeriod = table.rowCount > 0 ? rows->period.front() : INF;
-    table.longestPeriod = table.rowCount > 0 ? lastPeriod : 0.0;
-    table.shortPeriodLevel = -INF;
-    table.curveRows = std::move(rows);
-    return table;
+    return tableOfRows(std::move(rows), lastPeriod, -INF, "");
 }
 
 CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1,

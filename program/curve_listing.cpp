@@ -1,8 +1,9 @@
 #include "program/curve_listing.hpp"
 
+#include "answer/answer_figures.hpp"
 #include "console/text_console.hpp"
-#include "program/batch.hpp"
 #include "noise/noise_curve.hpp"
+#include "program/csv_table.hpp"
 
 #include <cmath>
 #include <ostream>
@@ -14,10 +15,11 @@ namespace {
 void writeLevelRow(std::ostream& output, const ModelTable& table, double period, double frequency,
                    double level) {
     writeCsvField(output, table.name);
-    output << ',' << shortestText(period).view() << ',' << shortestText(frequency).view() << ','
-           << shortestText(level).view() << ','
-           << shortestText(velocityDecibels(level, period)).view() << ','
-           << shortestText(displacementDecibels(level, period)).view() << '\n';
+    output << ',' << shortestText(period).view() << ',' << shortestText(frequency).view();
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        output << ',' << shortestText(figure.decibelsAt(level, period)).view();
+    }
+    output << '\n';
 }
 
 void writeTableRows(std::ostream& output, const ModelTable& table,
@@ -41,11 +43,19 @@ void writeTableRows(std::ostream& output, const ModelTable& table,
 
 } // namespace
 
+std::string curveListingHeader() {
+    std::string header = "model,period_s,frequency_hz";
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        header += ',' + std::string(figure.listingColumn);
+    }
+    return header + '\n';
+}
+
 void writeCurveListing(const NoiseTables& tables, const std::vector<BandEdge>& points,
                        std::ostream& output) {
-    output << CURVE_HEADER;
-    for (const ModelTable* model : tables.models) {
-        writeTableRows(output, *model, points);
+    output << curveListingHeader();
+    for (const BuiltInModel* model : tables.models) {
+        writeTableRows(output, model->table, points);
     }
     for (const ModelTable& curve : tables.curves) {
         writeTableRows(output, curve, points);

@@ -4,18 +4,18 @@
 // from the segment ends.
 #pragma once
 
+#include "answer/band_answer.hpp"
 #include "bands/band_entry.hpp"
-#include "answer/band_report.hpp"
 
 #include <iosfwd>
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace nlnm {
 
-// dB re 1 (m/s^2)^2/Hz, 1 (m/s)^2/Hz and 1 m^2/Hz.
-constexpr std::string_view CURVE_HEADER =
-    "model,period_s,frequency_hz,acceleration_db,velocity_db,displacement_db\n";
+// The listing's header line: model,period_s,frequency_hz, then each figure's level column
+// (acceleration_db, velocity_db, displacement_db: dB re 1 (m/s^2)^2/Hz, 1 (m/s)^2/Hz, 1 m^2/Hz).
+std::string curveListingHeader();
 
 // The header, then the rows of each chosen model and then each curve. Without points, a row at
 // both ends of every segment, over the table's own periods, so that straight lines between them

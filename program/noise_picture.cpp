@@ -1,7 +1,10 @@
 #include "program/noise_picture.hpp"
 
+#include "answer/answer_figures.hpp"
+#include "console/text_console.hpp"
 #include "figure/picture_file.hpp"
 #include "noise/noise_curve.hpp"
+#include "program/messages.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -14,20 +17,21 @@ namespace {
 
 // A figure as the legend shows it, three significant digits: 1.31e-8.
 std::string legendFigure(double x) {
-    if (x == 0 || !std::isfinite(x)) {
+    const MantissaExponent figure = mantissaExponent(x);
+    if (!figure.written) {
         return std::string(shortestText(x).view());
     }
-    const double exponent = std::floor(std::log10(x));
-    const double mantissa = std::round(x / std::pow(10.0, exponent) * 100) / 100;
-    char digits[32];
-    const std::to_chars_result written =
-        std::to_chars(digits, digits + sizeof digits, mantissa, std::chars_format::fixed, 2);
-    return std::string(digits, written.ptr) + "e" + noteNumber(exponent);
+    return fixedText(figure.mantissa, 2) + "e" + noteNumber(figure.exponent);
 }
 
+// Each figure with its unit: "1.31e-8 m/s², 6.35e-10 m/s, 5.94e-11 m".
 std::string legendDetail(const BandResult& result) {
-    return legendFigure(result.acceleration) + " m/s², " + legendFigure(result.velocity) +
-           " m/s, " + legendFigure(result.displacement) + " m";
+    std::string detail;
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        detail += detail.empty() ? "" : ", ";
+        detail += legendFigure(result.*figure.value) + " " + std::string(figure.legendUnit);
+    }
+    return detail;
 }
 
 std::vector<FigurePoint> linePoints(const ModelTable& table) {
@@ -38,8 +42,8 @@ std::vector<FigurePoint> linePoints(const ModelTable& table) {
     return points;
 }
 
-LineKind modelKind(const ModelTable& model) {
-    return &model == &modelTable(NoiseModel::NHNM) ? LineKind::MODEL_HIGH : LineKind::MODEL_LOW;
+LineKind modelKind(const BuiltInModel& model) {
+    return model.bound == NoiseBound::HIGH ? LineKind::MODEL_HIGH : LineKind::MODEL_LOW;
 }
 
 // The band's edges in the figure's periods: 1/f2 to 1/f1, as typed where given in periods; an
@@ -81,31 +85,32 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
     NoiseFigure figure;
     figure.title = title(bands);
     const bool oneBand = bands.size() == 1;
-    for (const ModelTable* model : tables.models) {
+    for (const BuiltInModel* model : tables.models) {
         FigureLine line;
-        line.name = std::string(model->name);
+        line.name = std::string(model->table.name);
         line.kind = modelKind(*model);
-        line.points = linePoints(*model);
+        line.points = linePoints(model->table);
         if (oneBand) {
-            line.detail = legendDetail(answerBand(*model, bands.front()).result);
+            line.detail = legendDetail(answerBand(model->table, bands.front()).result);
         }
         figure.lines.push_back(std::move(line));
     }
-    // The old LNM's level where a band reaches above the NLNM's 10 Hz, that far and no farther.
-    const ModelTable& nlnm = modelTable(NoiseModel::NLNM);
-    const bool nlnmChosen =
-        std::find(tables.models.begin(), tables.models.end(), &nlnm) != tables.models.end();
+    // The level a model uses above its rows (the NLNM's old LNM) where a band reaches there,
+    // that far and no farther.
     double highestFrequency = 0;
     for (const FrequencyBand& band : bands) {
         highestFrequency = std::max(highestFrequency, band.f2);
     }
-    if (nlnmChosen && highestFrequency > 1 / nlnm.shortestPeriod) {
-        FigureLine old;
-        old.name = "old LNM";
-        old.kind = LineKind::OLD_LEVEL;
-        old.points = {{1 / highestFrequency, nlnm.shortPeriodLevel},
-                      {nlnm.shortestPeriod, nlnm.shortPeriodLevel}};
-        figure.lines.push_back(std::move(old));
+    for (const BuiltInModel* model : tables.models) {
+        const ModelTable& table = model->table;
+        if (!table.shortPeriodSource.empty() && highestFrequency > rowsHighestFrequency(table)) {
+            FigureLine old;
+            old.name = std::string(table.shortPeriodSource);
+            old.kind = LineKind::OLD_LEVEL;
+            old.points = {{1 / highestFrequency, table.shortPeriodLevel},
+                          {table.shortestPeriod, table.shortPeriodLevel}};
+            figure.lines.push_back(std::move(old));
+        }
     }
     int curveIndex = 0;
     for (const ModelTable& curve : tables.curves) {
@@ -134,7 +139,7 @@ void writePicture(PictureTarget& target, const NoiseTables& tables,
     writeFigureSvg(noiseFigure(tables, bands), svg);
     const std::string why = writeFileWhole(target.path, svg);
     if (!why.empty()) {
-        *target.errors << "nlnm-rms: " << printableText(target.path) << ": " << why << '\n';
+        writeMessage(*target.errors, why, target.path);
         target.failed = true;
     }
 }

@@ -3,8 +3,8 @@
 // are made here from the run's tables; figure/ draws them.
 #pragma once
 
+#include "answer/band_answer.hpp"
 #include "bands/band_entry.hpp"
-#include "answer/band_report.hpp"
 #include "figure/noise_figure.hpp"
 
 #include <iosfwd>

@@ -1,32 +1,13 @@
 #include "tables/text_table.hpp"
 
 #include "console/number_reader.hpp"
+#include "console/plain_text.hpp"
 
 #include <algorithm>
 
 namespace nlnm {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && isBlank(text[start])) {
-        ++start;
-    }
-    std::size_t end = text.size();
-    while (end > start && isBlank(text[end - 1])) {
-        --end;
-    }
-    return text.substr(start, end - start);
-}
-
-char lowered(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The separator a line holds first: a comma, else a semicolon, else a tab, else blanks.
 FieldSeparator separatorOf(std::string_view text) {
@@ -145,8 +126,7 @@ bool startsLikeNumber(std::string_view field) {
         return true;
     }
     const std::size_t sign = !field.empty() && (field[0] == '+' || field[0] == '-') ? 1 : 0;
-    return field.size() >= sign + 3 && lowered(field[sign]) == 'i' &&
-           lowered(field[sign + 1]) == 'n' && lowered(field[sign + 2]) == 'f';
+    return startsWithName(field.substr(sign), "inf");
 }
 
 // Fields that name columns: no number among them, and at least one name (an index column may
@@ -193,12 +173,6 @@ TextTable textTable(LineInput& input, std::vector<std::string_view> knownNames) 
     table.input = &input;
     table.knownNames = std::move(knownNames);
     return table;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowered(x) == lowered(y);
-           });
 }
 
 int columnIndex(const TextTable& table, std::string_view name) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "console/line_input.hpp"
+#include "console/plain_text.hpp"
 
 #include <string>
 #include <string_view>
@@ -60,8 +61,5 @@ TableLineKind readTableLine(TextTable& table);
 
 // The index of the column named `name`, in any case, under the header; -1 when none is.
 int columnIndex(const TextTable& table, std::string_view name);
-
-// Whether `a` and `b` are the same name in any case (ASCII letters).
-bool sameName(std::string_view a, std::string_view b);
 
 } // namespace nlnm

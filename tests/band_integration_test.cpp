@@ -1,5 +1,6 @@
 #include "noise/band_integration.hpp"
 #include "noise/exact_integral.hpp"
+#include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
 
 #include "reference/literal_sum.hpp"
@@ -73,7 +74,6 @@ BandResult exactMeanSquares(double f1, double f2) {
 
 class BandIntegrationTest : public ::testing::Test {
 protected:
-    void SetUp() override { loadModelTable(); }
 };
 
 // Each figure against the square root of the exact mean square. Where that lies below the
@@ -137,7 +137,7 @@ TEST_F(BandIntegrationTest, SubBandSumMatchesTheExactIntegral) {
 
 // The NHNM's sum against its exact integral, over the part of the band inside 1e-5 to 10 Hz.
 TEST_F(BandIntegrationTest, NhnmSubBandSumMatchesTheExactIntegral) {
-    const ModelTable& nhnm = modelTable(NoiseModel::NHNM);
+    const ModelTable& nhnm = builtInModelNamed("nhnm")->table;
     const double bands[][2] = {
         {1, 10},      {0.1, 1},    {1e-3, 1}, {0.05, 0.07}, // across its -163 dB/decade row
         {1e-5, 1e-4}, {1e-5, 10},  {5, 50},                 // above 10 Hz nothing is added
@@ -167,8 +167,8 @@ TEST_F(BandIntegrationTest, ExactIntegralMatchesTheOracle) {
         const PublishedModel& published;
     };
     const Model models[] = {
-        {"NLNM", modelTable(NoiseModel::NLNM), NLNM},
-        {"NHNM", modelTable(NoiseModel::NHNM), NHNM},
+        {"NLNM", builtInModelNamed("nlnm")->table, NLNM},
+        {"NHNM", builtInModelNamed("nhnm")->table, NHNM},
     };
     const double bands[][2] = {
         {1, 10},          {0.1, 1},      {1e-3, 1},        {0.02, 0.05}, {1e-5, 1e-4}, {1e-5, 1e4},
@@ -203,7 +203,7 @@ TEST_F(BandIntegrationTest, ExactIntegralMatchesTheOracle) {
 // Beyond 1e-5 to 10 Hz the NHNM adds nothing: the band is tiled over the part inside, so the
 // figures are those of that part, bit for bit.
 TEST_F(BandIntegrationTest, OutsideItsRangeTheNhnmAddsNothing) {
-    const ModelTable& nhnm = modelTable(NoiseModel::NHNM);
+    const ModelTable& nhnm = builtInModelNamed("nhnm")->table;
     const BandResult inside = integrateBand(nhnm, 1e-5, 10);
     for (const auto& band : {std::pair{1e-5, 20.0}, std::pair{0.0, 10.0}, std::pair{-1.0, DBL_MAX},
                              std::pair{1e-300, 1e300}}) {
@@ -232,8 +232,8 @@ TEST_F(BandIntegrationTest, StatedAccuracyOverAGridOfBands) {
         double highestF2;
     };
     const Model models[] = {
-        {"NLNM", modelTable(NoiseModel::NLNM), NLNM, DBL_MAX},
-        {"NHNM", modelTable(NoiseModel::NHNM), NHNM, 10},
+        {"NLNM", builtInModelNamed("nlnm")->table, NLNM, DBL_MAX},
+        {"NHNM", builtInModelNamed("nhnm")->table, NHNM, 10},
     };
     struct Class {
         const char* name;

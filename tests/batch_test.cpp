@@ -1,5 +1,6 @@
 #include "bands/band_entry.hpp"
-#include "program/batch.hpp"
+#include "program/csv_table.hpp"
+#include "program_run.hpp"
 #include "tables/bands_file.hpp"
 
 #include <gtest/gtest.h>

@@ -22,6 +22,20 @@ for arguments in "" "--help" "--version" "1 10" "--csv" "--csv 1 10"; do
         fail "'$arguments' > /dev/full: standard error says '$message'"
 done
 
+# A picture that cannot be written says its own reason, and the failed output its own: the
+# write that failed, not the picture's open that came after it.
+for arguments in "" "1 10" "--csv --per-decade 1000 1e-3 10" "--curve"; do
+    # shellcheck disable=SC2086
+    printf '1 10\n' | "$program" --plot /nonexistent/x.svg $arguments > /dev/full 2> "$scratch/errors"
+    status=$?
+    expected="nlnm-rms: /nonexistent/x.svg: No such file or directory
+nlnm-rms: write error: No space left on device"
+    [[ $status -eq 1 ]] || fail "'$arguments' --plot > /dev/full: status $status, not 1"
+    # The dialogue tries its picture twice: at the start, and after the band it answered.
+    [[ $(sort -u "$scratch/errors") == "$expected" ]] ||
+        fail "'$arguments' --plot > /dev/full: standard error says '$(cat "$scratch/errors")'"
+done
+
 # Far more than a pipe holds, so that the program is still writing when head has gone. SIGPIPE
 # is ignored here, as some parents leave it, and a program started so inherits that: it must
 # put the default back itself.

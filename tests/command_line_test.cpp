@@ -1,8 +1,10 @@
 #include "console/line_editor.hpp"
-#include "program/batch.hpp"
-#include "program/command_line.hpp"
 #include "noise/band_integration.hpp"
+#include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
+#include "program/command_line.hpp"
+#include "program/csv_table.hpp"
+#include "program_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +18,6 @@
 using namespace nlnm;
 
 namespace {
-
-struct ProgramRun {
-    int status;
-    std::string output;
-    std::string errors;
-};
-
-ProgramRun runWith(std::vector<const char*> arguments, const std::string& input = "") {
-    arguments.insert(arguments.begin(), "nlnm-rms");
-    LineInput in = textInput(input, false);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runProgram(static_cast<int>(arguments.size()), arguments.data(),
-                                  {in, out, err, false, false});
-    return {status, out.str(), err.str()};
-}
 
 const std::string BAND_1_TO_10 = "NLNM acceleration between 1 and 10 Hz is 1.31 e -8 m/s^2\n"
                                  "NLNM     velocity between 1 and 10 Hz is 6.35 e -10 m/s\n"
@@ -50,7 +36,7 @@ const std::string HEADER(CSV_HEADER);
 // status. A usage error is one line on standard error that names --help, and nothing else.
 TEST(CommandLineTest, ModesOutputsAndStatuses) {
     struct Case {
-        std::vector<const char*> arguments;
+        std::vector<std::string> arguments;
         std::string input;
         std::string output;
         std::string errors;
@@ -126,8 +112,8 @@ TEST(CommandLineTest, ModesOutputsAndStatuses) {
     };
     for (const Case& c : cases) {
         std::string shown;
-        for (const char* argument : c.arguments) {
-            shown += std::string(argument) + " ";
+        for (const std::string& argument : c.arguments) {
+            shown += argument + " ";
         }
         SCOPED_TRACE(shown);
         const ProgramRun run = runWith(c.arguments, c.input);
@@ -144,7 +130,7 @@ TEST(CommandLineTest, ModesOutputsAndStatuses) {
 
 TEST(CommandLineTest, UsageErrors) {
     struct Case {
-        std::vector<const char*> arguments;
+        std::vector<std::string> arguments;
         std::string named; // the part of the message that names what is wrong
     };
     const Case cases[] = {
@@ -230,7 +216,7 @@ TEST(CommandLineTest, PeriodsAndUnitsOnTheCommandLine) {
         ASSERT_EQ(a.substr(a.find(" is ")), b.substr(b.find(" is ")));
     }
     struct Case {
-        std::vector<const char*> arguments;
+        std::vector<std::string> arguments;
         std::string output;
         std::string errors;
         int status;
@@ -315,7 +301,6 @@ double readBack(const std::string& text) {
 
 // One computation behind every way in: the row's figures are the very doubles of the sum.
 TEST(CommandLineTest, CsvRowsHoldTheFiguresInFull) {
-    loadModelTable();
     const ProgramRun run = runWith({"--csv", "0.1", "10.5"});
     const BandResult result = integrateBand(0.1, 10.5);
     std::istringstream row(run.output.substr(HEADER.size()));

@@ -1,8 +1,9 @@
 #include "console/line_input.hpp"
-#include "program/command_line.hpp"
 #include "noise/exact_integral.hpp"
+#include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
+#include "program/command_line.hpp"
 #include "tables/curve_file.hpp"
 
 #include "program_run.hpp"
@@ -83,8 +84,7 @@ std::string text(double value) {
 // points: read back, it gives the NLNM's exact figures within 0.2 % and 0.0 dB. A set of points
 // cannot be the table exactly: adjacent rows differ by up to 0.013 dB where they meet.
 TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
-    loadModelTable();
-    const ModelTable& nlnm = modelTable(NoiseModel::NLNM);
+    const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
     const BandResult model = integrateExactly(nlnm, 0.01, 10);
     const char* const forms[] = {"acceleration_db",  "velocity_db",  "displacement_db",
                                  "acceleration_psd", "velocity_psd", "displacement_psd",

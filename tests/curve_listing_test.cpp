@@ -55,7 +55,7 @@ Listing listingOf(std::vector<const char*> arguments) {
     std::string line;
     if (status == 0) {
         EXPECT_TRUE(std::getline(lines, line));
-        EXPECT_EQ(line + "\n", CURVE_HEADER);
+        EXPECT_EQ(line, "model,period_s,frequency_hz,acceleration_db,velocity_db,displacement_db");
     }
     while (std::getline(lines, line)) {
         std::vector<std::string> fields;

@@ -1,3 +1,5 @@
+#include "noise/band_integration.hpp"
+#include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
 
 #include "reference/published_nhnm.hpp"
@@ -15,16 +17,15 @@ namespace {
 
 // Each model with its published copy.
 struct PublishedModel {
-    NoiseModel model;
+    const char* key;
     const char* name;
     const PublishedRow* rows;
     int rowCount;
 };
 const PublishedModel PUBLISHED_MODELS[] = {
-    {NoiseModel::NLNM, "NLNM", PUBLISHED_NLNM, PUBLISHED_ROWS},
-    {NoiseModel::NHNM, "NHNM", PUBLISHED_NHNM, PUBLISHED_NHNM_ROWS},
+    {"nlnm", "NLNM", PUBLISHED_NLNM, PUBLISHED_ROWS},
+    {"nhnm", "NHNM", PUBLISHED_NHNM, PUBLISHED_NHNM_ROWS},
 };
-static_assert(PUBLISHED_ROWS == NLNM_ROW_COUNT && PUBLISHED_NHNM_ROWS == NHNM_ROW_COUNT);
 
 double publishedLevel(const PublishedModel& published, int row, double period) {
     return published.rows[row].a + published.rows[row].b * std::log10(period);
@@ -32,13 +33,12 @@ double publishedLevel(const PublishedModel& published, int row, double period) {
 
 class ModelTableTest : public ::testing::Test {
 protected:
-    void SetUp() override { loadModelTable(); }
 };
 
 TEST_F(ModelTableTest, HoldsThePublishedRowsInRisingPeriod) {
     for (const PublishedModel& published : PUBLISHED_MODELS) {
         SCOPED_TRACE(published.name);
-        const ModelTable& table = modelTable(published.model);
+        const ModelTable& table = builtInModelNamed(published.key)->table;
         EXPECT_EQ(table.name, published.name);
         ASSERT_EQ(table.rowCount, published.rowCount);
         for (int row = 0; row < published.rowCount; ++row) {
@@ -58,7 +58,7 @@ TEST_F(ModelTableTest, HoldsThePublishedRowsInRisingPeriod) {
 // tie-break; the 0.02 dB bound on the jump catches a mistyped value in either copy.
 TEST_F(ModelTableTest, BreakpointsTakeTheRowThatStartsThere) {
     for (const PublishedModel& published : PUBLISHED_MODELS) {
-        const ModelTable& table = modelTable(published.model);
+        const ModelTable& table = builtInModelNamed(published.key)->table;
         for (int row = 1; row < published.rowCount; ++row) {
             SCOPED_TRACE(std::string(published.name) + " row " + std::to_string(row));
             const double start = published.rows[row].period;
@@ -71,23 +71,32 @@ TEST_F(ModelTableTest, BreakpointsTakeTheRowThatStartsThere) {
 }
 
 // The range and the level beyond its short end are each table's own: the lookup and the band
-// integrations read them from there. The list of built-in tables is the tables themselves, so
-// that a caller may hold the chosen models as pointers into it.
+// integrations read them from there. The registry is the entries themselves, so that a caller
+// may hold the chosen models as pointers into it.
 TEST_F(ModelTableTest, EachTableCarriesItsOwnRange) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
-        NoiseModel model;
+        const char* key;
         double shortPeriodLevel;
+        const char* shortPeriodSource;
         double highestFrequency;
+        NoiseBound bound;
     };
     const Case cases[] = {
-        {NoiseModel::NLNM, OLD_MODEL_LEVEL, inf}, // the old LNM above 10 Hz, without end
-        {NoiseModel::NHNM, -inf, 10.0},           // nothing above 10 Hz
+        // the old LNM above 10 Hz, without end
+        {"nlnm", OLD_MODEL_LEVEL, "old LNM", inf, NoiseBound::LOW},
+        {"nhnm", -inf, "", 10.0, NoiseBound::HIGH}, // nothing above 10 Hz
     };
-    for (const Case& c : cases) {
-        const ModelTable& table = modelTable(c.model);
+    const std::vector<BuiltInModel>& models = builtInModels();
+    ASSERT_EQ(models.size(), std::size(cases)); // in the order the outputs list them
+    for (std::size_t k = 0; k < models.size(); ++k) {
+        const Case& c = cases[k];
+        const ModelTable& table = models[k].table;
         SCOPED_TRACE(std::string(table.name));
-        EXPECT_EQ(&builtInTables()[static_cast<int>(c.model)], &table);
+        EXPECT_EQ(models[k].key, c.key);
+        EXPECT_EQ(builtInModelNamed(c.key), &models[k]);
+        EXPECT_EQ(table.shortPeriodSource, c.shortPeriodSource);
+        EXPECT_EQ(models[k].bound, c.bound);
         EXPECT_EQ(table.shortestPeriod, 0.1);
         EXPECT_EQ(table.longestPeriod, 100000.0);
         EXPECT_EQ(table.shortPeriodLevel, c.shortPeriodLevel);
@@ -96,10 +105,23 @@ TEST_F(ModelTableTest, EachTableCarriesItsOwnRange) {
     }
 }
 
+// Each test runs in a process of its own: here the very first use of a model, before the
+// dialogue's start-up step, must answer as after it.
+TEST(ModelRegistryTest, ReadyFromFirstUse) {
+    const BandResult first = integrateBand(1, 10);
+    const double firstLevel = modelLevel(0.17);
+    loadModelTable();
+    const BandResult after = integrateBand(1, 10);
+    EXPECT_EQ(first.acceleration, after.acceleration);
+    EXPECT_EQ(first.displacement, after.displacement);
+    EXPECT_EQ(firstLevel, -166.7);
+    EXPECT_NEAR(first.acceleration, 1.31e-8, 0.005e-8);
+}
+
 // The NLNM's own lookup is the lookup of its table, bit for bit.
 TEST_F(ModelTableTest, TheNlnmLookupIsItsTables) {
     for (const double period : {0.05, 0.1, 0.3, 1.0, 15.6, 1000.0, 100000.0, 1e6}) {
-        EXPECT_EQ(modelLevel(period), modelLevel(modelTable(NoiseModel::NLNM), period));
+        EXPECT_EQ(modelLevel(period), modelLevel(builtInModelNamed("nlnm")->table, period));
     }
 }
 
@@ -132,7 +154,7 @@ TEST_F(ModelTableTest, LevelsAtTheEdgesAndOutsideTheModel) {
 // The NHNM has no older level to fall back on: below 0.1 s, as above 100 000 s, it gives none.
 TEST_F(ModelTableTest, NhnmLevelsAtTheEdgesAndOutsideTheModel) {
     const double inf = std::numeric_limits<double>::infinity();
-    const ModelTable& nhnm = modelTable(NoiseModel::NHNM);
+    const ModelTable& nhnm = builtInModelNamed("nhnm")->table;
     struct Case {
         double period;
         double level;
@@ -151,7 +173,7 @@ TEST_F(ModelTableTest, NhnmLevelsAtTheEdgesAndOutsideTheModel) {
         {std::numeric_limits<double>::quiet_NaN(), -inf},
     };
     EXPECT_FALSE(coversShortPeriods(nhnm));
-    EXPECT_TRUE(coversShortPeriods(modelTable(NoiseModel::NLNM)));
+    EXPECT_TRUE(coversShortPeriods(builtInModelNamed("nlnm")->table));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
         EXPECT_DOUBLE_EQ(modelLevel(nhnm, c.period), c.level);

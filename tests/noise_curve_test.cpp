@@ -2,6 +2,7 @@
 
 #include "noise/band_integration.hpp"
 #include "noise/exact_integral.hpp"
+#include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
 
 #include "reference/published_nlnm.hpp"
@@ -24,7 +25,6 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 
 class NoiseCurveTest : public ::testing::Test {
 protected:
-    void SetUp() override { loadModelTable(); }
 };
 
 std::vector<CurvePoint> reversed(std::vector<CurvePoint> points) {
@@ -232,7 +232,7 @@ TEST_F(NoiseCurveTest, EveryOrderOfThePointsGivesTheSameBits) {
                            integrateExactly(reference, band.first, band.second));
             expectSameBits(integrateBand(curve, band.first, band.second),
                            integrateBand(reference, band.first, band.second));
-            const ModelTable& nlnm = modelTable(NoiseModel::NLNM);
+            const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
             const CurveComparison a = compareCurve(curve, nlnm, band.first, band.second);
             const CurveComparison b = compareCurve(reference, nlnm, band.first, band.second);
             expectSameBits(a.curve, b.curve);
@@ -282,7 +282,7 @@ TEST_F(NoiseCurveTest, UnusablePointsAreLeftOut) {
             EXPECT_EQ(modelLevel(curve, 1), -INF);
             EXPECT_EQ(integrateExactly(curve, 1e-5, 1e4).acceleration, 0);
             EXPECT_EQ(integrateBand(curve, 1e-5, 1e4).acceleration, 0);
-            EXPECT_FALSE(compareCurve(curve, modelTable(NoiseModel::NLNM), 1e-5, 1e4).overlaps);
+            EXPECT_FALSE(compareCurve(curve, builtInModelNamed("nlnm")->table, 1e-5, 1e4).overlaps);
         }
     }
 }
@@ -393,7 +393,7 @@ TEST_F(NoiseCurveTest, ANarrowSpectralLineCountsWhole) {
 // up to 0.013 dB at their shared period: 0.2 % covers that and the sub-band sum's error over a
 // decade. Over 0.01 to 10 Hz it lies on the model to within a rounding of 0.0 dB.
 TEST_F(NoiseCurveTest, TheNlnmAsACurveInEveryFormGivesTheNlnmsFigures) {
-    const ModelTable& nlnm = modelTable(NoiseModel::NLNM);
+    const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
     const double bands[][2] = {{1e-5, 10}, {0.01, 10},   {0.1, 1},   {1e-3, 1},
                                {1, 10},    {1e-4, 1e-2}, {0.05, 0.5}};
     for (int index = 0; index < LEVEL_FORM_COUNT; ++index) {
@@ -430,7 +430,7 @@ TEST_F(NoiseCurveTest, TheNlnmAsACurveInEveryFormGivesTheNlnmsFigures) {
 // figures, and the curve lies below over all of the common part.
 TEST_F(NoiseCurveTest, SixDecibelsUnderTheNlnm) {
     const ModelTable curve = curveTable("quiet", nlnmPoints(-6.0));
-    const ModelTable& nlnm = modelTable(NoiseModel::NLNM);
+    const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
     for (const auto& band : {std::pair{1e-5, 10.0}, std::pair{0.01, 10.0}, std::pair{0.1, 1.0}}) {
         SCOPED_TRACE(testing::Message() << band.first << " to " << band.second << " Hz");
         const CurveComparison comparison = compareCurve(curve, nlnm, band.first, band.second);
@@ -480,7 +480,7 @@ TEST_F(NoiseCurveTest, SharesBelowAndAboveFromTheExactCrossings) {
          jumpShare},
         {"the same over 45 s to 70 s, given falling", {{70, -185}, {45, -190}}, 0.5, 0.5},
     };
-    const ModelTable& nlnm = modelTable(NoiseModel::NLNM);
+    const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ModelTable curve = curveTable("crossing", c.points);
@@ -494,8 +494,8 @@ TEST_F(NoiseCurveTest, SharesBelowAndAboveFromTheExactCrossings) {
 // The common part: the band within both the curve's span and the model's (the NLNM's from
 // 1e-5 Hz up without end, the NHNM's 1e-5 to 10 Hz), or none.
 TEST_F(NoiseCurveTest, TheCommonPartOfBandCurveAndModel) {
-    const ModelTable& nlnm = modelTable(NoiseModel::NLNM);
-    const ModelTable& nhnm = modelTable(NoiseModel::NHNM);
+    const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
+    const ModelTable& nhnm = builtInModelNamed("nhnm")->table;
     const ModelTable decades = curveTable("0.01 to 1 Hz", {{1, -150}, {100, -140}});
     const ModelTable shortPeriods = curveTable("1 to 20 Hz", {{0.05, -160}, {1, -150}});
     const ModelTable aboveTen = curveTable("20 to 100 Hz", {{0.01, -160}, {0.05, -160}});
@@ -551,7 +551,7 @@ TEST_F(NoiseCurveTest, AbsurdCurvesGiveFiniteFigures) {
         {{1e-300, -3000}, {1, 3000}, {1e300, -3000}},
         {{0.1, -168}, {0.1 * (1 + 1e-12), 0}, {0.2, -168}},
     };
-    const ModelTable& nlnm = modelTable(NoiseModel::NLNM);
+    const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
     for (const std::vector<CurvePoint>& points : curves) {
         const ModelTable curve = curveTable("absurd", points);
         for (const auto& band :

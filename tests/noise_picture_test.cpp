@@ -3,11 +3,12 @@
 // tables put them, the answered bands shaded and nothing outside them, and a curve in its colour
 // on its line. The figure's own axis mapping says where a period and a level land.
 #include "console/line_input.hpp"
-#include "program/command_line.hpp"
-#include "program/noise_picture.hpp"
 #include "figure/noise_figure.hpp"
+#include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
 #include "picture_pixels.hpp"
+#include "program/command_line.hpp"
+#include "program/noise_picture.hpp"
 
 #include "program_run.hpp"
 #include "reference/published_nhnm.hpp"
@@ -109,7 +110,6 @@ void expectModels(const Rendered& rendered, bool nhnm) {
 }
 
 NoiseTables bothModels() {
-    loadModelTable();
     return *modelsNamed("both");
 }
 

@@ -11,6 +11,10 @@
 
 using namespace nlnm;
 
+// The CSV table's header line without curves.
+const std::string CSV_HEADER =
+    "model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note\n";
+
 struct ProgramRun {
     int status;
     std::string output;

@@ -1,5 +1,6 @@
 #include "console/line_input.hpp"
-#include "program/batch.hpp"
+#include "program/csv_table.hpp"
+#include "program_run.hpp"
 #include "tables/bands_file.hpp"
 #include "tables/text_table.hpp"
 

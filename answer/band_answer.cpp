@@ -1,0 +1,108 @@
+#include "answer/band_answer.hpp"
+
+#include "console/plain_text.hpp"
+#include "console/text_console.hpp"
+#include "noise/exact_integral.hpp"
+
+namespace nlnm {
+
+namespace {
+
+// What --model takes besides each model's key: every built-in model at once.
+constexpr std::string_view EVERY_MODEL = "both";
+
+BandAnswer answerWith(const ModelTable& table, FrequencyBand band, BandResult result) {
+    const BandNotes notes{band.f2 > rowsHighestFrequency(table),
+                          band.f1 < rowsLowestFrequency(table)};
+    return {&table, band, notes, result};
+}
+
+} // namespace
+
+std::optional<NoiseTables> modelsNamed(std::string_view name) {
+    NoiseTables chosen;
+    for (const BuiltInModel& model : builtInModels()) {
+        if (sameName(name, EVERY_MODEL) || sameName(name, model.key)) {
+            chosen.models.push_back(&model);
+        }
+    }
+    if (chosen.models.empty()) {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+std::string modelNames() {
+    std::string names;
+    for (const BuiltInModel& model : builtInModels()) {
+        names += std::string(model.key) + ", ";
+    }
+    names.resize(names.size() - 2);
+    return names + " or " + std::string(EVERY_MODEL);
+}
+
+double rowsHighestFrequency(const ModelTable& table) {
+    return 1 / table.shortestPeriod;
+}
+
+double rowsLowestFrequency(const ModelTable& table) {
+    return 1 / table.longestPeriod;
+}
+
+BandAnswer answerBand(const ModelTable& model, FrequencyBand band) {
+    return answerWith(model, band, integrateBand(model, band.f1, band.f2));
+}
+
+BandAnswer answerCurve(const ModelTable& curve, FrequencyBand band) {
+    return answerWith(curve, band, integrateExactly(curve, band.f1, band.f2));
+}
+
+std::string noteNumber(double value) {
+    const std::string shortest(shortestText(value).view());
+    const std::size_t mark = shortest.find('e');
+    if (mark == std::string::npos) {
+        return shortest;
+    }
+    std::size_t digits = mark + 1;
+    const bool negative = shortest[digits] == '-';
+    if (shortest[digits] == '-' || shortest[digits] == '+') {
+        ++digits;
+    }
+    while (digits + 1 < shortest.size() && shortest[digits] == '0') {
+        ++digits;
+    }
+    return shortest.substr(0, mark) + (negative ? "e-" : "e") + shortest.substr(digits);
+}
+
+std::string noteText(const BandAnswer& answer) {
+    const ModelTable& table = *answer.table;
+    std::string note;
+    if (answer.notes.aboveRows) {
+        const std::string_view source = table.shortPeriodSource;
+        note = (source.empty() ? "ignored" : std::string(source)) + " above " +
+               noteNumber(rowsHighestFrequency(table)) + " Hz";
+    }
+    if (answer.notes.belowRows) {
+        note += note.empty() ? "" : "; ";
+        note += "ignored below " + noteNumber(rowsLowestFrequency(table)) + " Hz";
+    }
+    return note;
+}
+
+CurveVersusModel compareWithModel(const ModelTable& curve, const BuiltInModel& model,
+                                  FrequencyBand band) {
+    const CurveComparison comparison = compareCurve(curve, model.table, band.f1, band.f2);
+    const bool wholeBand =
+        comparison.overlaps && comparison.lower == band.f1 && comparison.upper == band.f2;
+    const bool reportBelow = model.bound == NoiseBound::LOW;
+    return {&curve, &model.table, comparison, wholeBand, reportBelow};
+}
+
+std::optional<double> ratioDecibels(double curveRms, double modelRms) {
+    if (curveRms == 0 || modelRms == 0) {
+        return std::nullopt;
+    }
+    return decibelRatio(curveRms, modelRms);
+}
+
+} // namespace nlnm

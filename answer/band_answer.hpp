@@ -1,0 +1,79 @@
+// A band's answer: each chosen model's figures over it, each of the user's curves' figures and
+// how far the curve lies from each chosen model, with the notes on where a table says nothing;
+// computed once here, and written by the answer's lines, the CSV table and the picture.
+#pragma once
+
+#include "bands/band_entry.hpp"
+#include "noise/band_integration.hpp"
+#include "noise/model_registry.hpp"
+#include "noise/model_table.hpp"
+#include "noise/noise_curve.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nlnm {
+
+// What a run answers each band with: the chosen models, in the order they are reported (the
+// NLNM first), and the user's curves, each put against every chosen model.
+struct NoiseTables {
+    std::vector<const BuiltInModel*> models;
+    std::vector<ModelTable> curves;
+};
+
+// The models that --model names: one model's key ("nlnm", "nhnm"), or "both" for every built-in
+// model, in any case; none for another name.
+std::optional<NoiseTables> modelsNamed(std::string_view name);
+
+// The names --model takes, as a message lists them: "nlnm, nhnm or both".
+std::string modelNames();
+
+// Where the band reaches beyond the table's rows.
+struct BandNotes {
+    bool aboveRows; // f2 above the highest frequency of the rows: the old LNM, or nothing
+    bool belowRows; // f1 below the lowest frequency of the rows: that part is ignored
+};
+
+struct BandAnswer {
+    const ModelTable* table;
+    FrequencyBand band;
+    BandNotes notes;
+    BandResult result;
+};
+
+// A model's answer, by the sub-band sum, for a band that bandRefusal lets through; and a curve's,
+// integrated exactly, stretch by stretch, so that a spectral line narrower than a sub-band
+// counts whole.
+BandAnswer answerBand(const ModelTable& model, FrequencyBand band);
+BandAnswer answerCurve(const ModelTable& curve, FrequencyBand band);
+
+// The highest and lowest frequencies of the table's rows, which its notes name: 10 Hz and 1e-5 Hz
+// for both models, a curve's first and last points.
+double rowsHighestFrequency(const ModelTable& table);
+double rowsLowestFrequency(const ModelTable& table);
+
+// The table's notes as the CSV table writes them: "old LNM above 10 Hz", "ignored above X Hz",
+// "ignored below X Hz", joined by "; "; empty where there is none.
+std::string noteText(const BandAnswer& answer);
+
+// A curve against a model over a band, as it is reported.
+struct CurveVersusModel {
+    const ModelTable* curve;
+    const ModelTable* model;
+    CurveComparison comparison;
+    bool wholeBand;   // the common part is the whole band
+    bool reportBelow; // the share that matters: below a low-noise model, above a high-noise one
+};
+CurveVersusModel compareWithModel(const ModelTable& curve, const BuiltInModel& model,
+                                  FrequencyBand band);
+
+// The dB of a curve's rms over a model's; none where either rms is 0.
+std::optional<double> ratioDecibels(double curveRms, double modelRms);
+
+// The number as the notes write it: the shortest text that reads back, its exponent without a
+// plus or leading zeros (1e-5, 10, 0.02).
+std::string noteNumber(double value);
+
+} // namespace nlnm

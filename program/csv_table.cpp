@@ -1,0 +1,205 @@
+#include "program/csv_table.hpp"
+
+#include "answer/answer_figures.hpp"
+#include "console/text_console.hpp"
+#include "program/messages.hpp"
+#include "program/requested_bands.hpp"
+#include "tables/bands_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+
+namespace nlnm {
+
+namespace {
+
+// The comparison's columns: versus, the common part's two edges, a ratio per figure, and the
+// shares below and above.
+constexpr std::size_t COMPARISON_COLUMNS = 5 + std::size(ANSWER_FIGURES);
+
+// A table's answer: its name, the band, every figure in the shortest text that reads back as
+// the same double, and the note column, which says short what the dialogue says in a line of
+// its own.
+void writeAnswerFields(std::ostream& output, const BandAnswer& answer) {
+    writeCsvField(output, answer.table->name);
+    output << ',' << shortestText(answer.band.f1).view() << ','
+           << shortestText(answer.band.f2).view();
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        output << ',' << shortestText(answer.result.*figure.value).view();
+    }
+    output << ',' << noteText(answer);
+}
+
+// A curve's comparison with one model in full; empty fields where there is nothing in common or
+// a ratio has no value.
+void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus) {
+    output << ',' << versus.model->name;
+    const CurveComparison& comparison = versus.comparison;
+    if (!comparison.overlaps) {
+        output << std::string(COMPARISON_COLUMNS - 1, ',');
+        return;
+    }
+    output << ',' << shortestText(comparison.lower).view() << ','
+           << shortestText(comparison.upper).view();
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        output << ',';
+        if (const std::optional<double> decibels =
+                ratioDecibels(comparison.curve.*figure.value, comparison.model.*figure.value)) {
+            output << shortestText(*decibels).view();
+        }
+    }
+    output << ',' << shortestText(100 * comparison.belowShare).view() << ','
+           << shortestText(100 * comparison.aboveShare).view();
+}
+
+// The rows of a band: each chosen model's, the NLNM first, then each curve's against each
+// chosen model. With curves, a model's row leaves the comparison's columns empty.
+void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& tables) {
+    const bool withCurves = !tables.curves.empty();
+    for (const BuiltInModel* model : tables.models) {
+        writeAnswerFields(output, answerBand(model->table, band));
+        if (withCurves) {
+            output << std::string(COMPARISON_COLUMNS, ',');
+        }
+        output << '\n';
+    }
+    for (const ModelTable& curve : tables.curves) {
+        const BandAnswer answer = answerCurve(curve, band);
+        for (const BuiltInModel* model : tables.models) {
+            writeAnswerFields(output, answer);
+            writeComparisonFields(output, compareWithModel(curve, *model, band));
+            output << '\n';
+        }
+    }
+}
+
+void writeReadError(std::ostream& errors, std::string_view fileName, int error) {
+    writeMessage(errors, std::string("read error: ") + std::strerror(error), fileName);
+}
+
+// Rows of each chosen model for each band of a bands file (the header is written once for all
+// files). A line that holds no band, or a band that is refused, gives a message naming the file
+// (`fileName`, or none for standard input) and the line, and no row; the table goes on. A read
+// fault ends the file with "read error: ...".
+int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTables& tables,
+                      std::ostream& output, std::ostream& errors,
+                      std::vector<FrequencyBand>* answered) {
+    BandsFile file = bandsFile(input);
+    int status = STATUS_ANSWERED;
+    FrequencyBand band{};
+    std::string why;
+    // The table stops early only when nothing more can be written.
+    while (output) {
+        const BandLine line = readBandLine(file, band, why);
+        if (line == BandLine::END) {
+            break;
+        }
+        if (line == BandLine::READ_ERROR) {
+            writeReadError(errors, fileName, input.error);
+            return STATUS_REFUSED;
+        }
+        if (line == BandLine::FAULT) {
+            writeMessage(errors, why, fileName, file.table.lineNumber);
+            status = STATUS_REFUSED;
+            continue;
+        }
+        writeCsvRows(output, band, tables);
+        if (answered != nullptr) {
+            answered->push_back(band);
+        }
+    }
+    return status;
+}
+
+// The table of every bands file on the command line, or of standard input when none is named.
+// A file that cannot be opened is said so, and the others are still read.
+int writeCsvFiles(const RunSettings& settings, ProgramStreams streams,
+                  std::vector<FrequencyBand>* answered) {
+    streams.input.fileConventions = true;
+    const std::vector<std::string> standardInput{"-"};
+    const std::vector<std::string>& files =
+        settings.bandFiles.empty() ? standardInput : settings.bandFiles;
+    int status = STATUS_ANSWERED;
+    for (const std::string& name : files) {
+        if (!streams.output) {
+            break;
+        }
+        if (name == "-") {
+            status = std::max(status, writeCsvBandsFile(streams.input, {}, settings.tables,
+                                                        streams.output, streams.errors, answered));
+            continue;
+        }
+        const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            writeMessage(streams.errors, std::strerror(errno), name);
+            status = STATUS_REFUSED;
+            continue;
+        }
+        LineInput input = descriptorInput(descriptor, &streams.output, true);
+        status = std::max(status, writeCsvBandsFile(input, name, settings.tables, streams.output,
+                                                    streams.errors, answered));
+        close(descriptor);
+    }
+    return status;
+}
+
+} // namespace
+
+std::string csvHeader(const NoiseTables& tables) {
+    std::string header = "model,f1_hz,f2_hz";
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        header += ',' + std::string(figure.csvColumn);
+    }
+    header += ",note";
+    if (!tables.curves.empty()) {
+        header += ",versus,common_f1_hz,common_f2_hz";
+        for (const AnswerFigure& figure : ANSWER_FIGURES) {
+            header += ',' + std::string(figure.ratioColumn);
+        }
+        header += ",below_percent,above_percent";
+    }
+    return header + '\n';
+}
+
+int writeCsvTable(const RunSettings& settings, ProgramStreams streams,
+                  std::vector<FrequencyBand>* answered) {
+    streams.output << csvHeader(settings.tables);
+    if (!settings.bandGiven) {
+        return writeCsvFiles(settings, streams, answered);
+    }
+    return forEachRequestedBand(
+        settings.request, streams.output, streams.errors, answered,
+        [&](FrequencyBand band) { writeCsvRows(streams.output, band, settings.tables); });
+}
+
+int writeCsvTable(LineInput& input, const NoiseTables& tables, std::ostream& output,
+                  std::ostream& errors) {
+    output << csvHeader(tables);
+    return writeCsvBandsFile(input, {}, tables, output, errors, nullptr);
+}
+
+void writeCsvField(std::ostream& output, std::string_view field) {
+    const bool quoted = field.find_first_of(",;\"\r\n\t") != std::string_view::npos ||
+                        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    if (!quoted) {
+        output << field;
+        return;
+    }
+    output << '"';
+    for (const char c : field) {
+        output << c;
+        if (c == '"') {
+            output << '"';
+        }
+    }
+    output << '"';
+}
+
+} // namespace nlnm

@@ -1,0 +1,40 @@
+// The CSV table for programs: a header line with units in the column names, and a row per band
+// and model (and per band, curve and model), every figure in full. Its bands come from the
+// command line (one band or a grid) or from files of bands, each line read as it comes.
+#pragma once
+
+#include "answer/band_answer.hpp"
+#include "bands/band_request.hpp"
+#include "console/line_input.hpp"
+#include "program/run_settings.hpp"
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nlnm {
+
+// The header line for `tables`, RFC 4180 with "\n" line ends:
+//   model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note
+// and with curves the columns of the comparison after them: the model each curve's row is put
+// against, the part of the band that both cover, the curve's rms over the model's there in dB,
+// and the shares of that part, in log frequency, where the curve lies below and above the model.
+std::string csvHeader(const NoiseTables& tables);
+
+// The table of the run: the header, then the rows of the band or grid of the command line, or
+// of each bands file in turn (standard input where none is named). A refused band, a line that
+// holds no band, or a file that cannot be opened or read is said on `errors` and makes the
+// status 1; the table goes on. Each answered band is added to `answered`, when given.
+int writeCsvTable(const RunSettings& settings, ProgramStreams streams,
+                  std::vector<FrequencyBand>* answered);
+
+// The header and the rows of the one bands file read from `input`.
+int writeCsvTable(LineInput& input, const NoiseTables& tables, std::ostream& output,
+                  std::ostream& errors);
+
+// Writes `field` as RFC 4180 has it: quoted, its quotes doubled, where it holds a separator, a
+// quote or a line end, or blanks at an end that a reader would trim. A curve's name may hold any.
+void writeCsvField(std::ostream& output, std::string_view field);
+
+} // namespace nlnm

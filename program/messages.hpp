@@ -1,0 +1,19 @@
+// The program's messages on standard error, as compilers and GNU tools write them: the
+// program's name, the file and the line where there are some, then what is wrong, one line each.
+// Every message of the program is written here.
+#pragma once
+
+#include <iosfwd>
+#include <string_view>
+
+namespace nlnm {
+
+constexpr std::string_view PROGRAM_NAME = "nlnm-rms";
+
+// "nlnm-rms: TEXT", "nlnm-rms: FILE: TEXT" or "nlnm-rms: FILE: line N: TEXT", and the line's end.
+// `file` is shown with its control characters replaced; an empty one (standard input) and a
+// line of 0 are left out.
+void writeMessage(std::ostream& errors, std::string_view text, std::string_view file = {},
+                  long long line = 0);
+
+} // namespace nlnm

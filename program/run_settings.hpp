@@ -1,0 +1,60 @@
+// What a run does, as the command line settles it once: the mode, the bands, the models and
+// curves, the picture; and the streams it runs on. Every mode reads these and nothing else.
+#pragma once
+
+#include "answer/band_answer.hpp"
+#include "bands/band_entry.hpp"
+#include "bands/band_request.hpp"
+#include "console/line_input.hpp"
+#include "tables/curve_file.hpp"
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nlnm {
+
+// Exit statuses that a shell can trust.
+constexpr int STATUS_ANSWERED = 0;    // every band answered
+constexpr int STATUS_REFUSED = 1;     // a band refused, an input unread, or the output failed
+constexpr int STATUS_USAGE_ERROR = 2; // the command line is wrong
+
+enum class Mode {
+    DIALOGUE, // no band, no mode: the conversation
+    ONE_BAND, // nlnm-rms F1 F2, or a grid over it
+    CSV,      // nlnm-rms --csv [F1 F2 | FILE...]
+    CURVE,    // nlnm-rms --curve [POINT...]: the levels as data
+    HELP,
+    VERSION,
+};
+
+struct RunSettings {
+    Mode mode;
+    bool bandGiven;                     // F1 F2 were given (ONE_BAND, or CSV for that band or grid)
+    BandRequest request;                // the band F1 F2, with units, or a grid over it
+    std::vector<std::string> bandFiles; // CSV: files of bands, "-" for standard input
+    // The chosen models (--model: the NLNM unless another is named), and the curves read from
+    // `curveFiles` before the first band.
+    NoiseTables tables;
+    std::vector<std::string> curveFiles;      // --psd, in the order given
+    std::optional<CurveColumns> curveColumns; // --psd-columns, for files without a header
+    std::vector<BandEdge> curvePoints;        // --curve: frequencies or periods as typed
+    std::string picturePath;                  // --plot FILE; empty for no picture
+    // What is wrong with the command line, for its message; empty for a sound one.
+    std::string usageError;
+};
+
+// Where the program reads and writes, and whether a person is at either end.
+struct ProgramStreams {
+    LineInput& input;
+    std::ostream& output;
+    std::ostream& errors;
+    bool inputIsTerminal;
+    bool outputIsTerminal;
+    // errno of the write that failed on `output`, where the stream can tell it (standard output
+    // can); null where it cannot.
+    const int* outputError = nullptr;
+};
+
+} // namespace nlnm
