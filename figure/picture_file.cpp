@@ -1,53 +1,35 @@
 #include "figure/picture_file.hpp"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nlnm {
 
 namespace {
 
-constexpr std::string_view NAME_LETTERS =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr int TEMPORARY_NAME_TRIES = 100;
-
-std::uint64_t randomBits() {
-    std::uint64_t bits = 0;
-    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
-        return bits;
-    }
-    // No entropy yet, early at boot: the time and the process still make names that rarely
-    // clash, and a clash only costs another try.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
-           static_cast<std::uint64_t>(now.tv_sec) ^ static_cast<std::uint64_t>(getpid()) << 32;
-}
-
-// Creates "PATH.XXXXXX" with a fresh suffix, as mkstemp does, but with mode 0666 so that the
-// umask applies as it does to any new file (mkstemp gives 0600). Returns the descriptor, or -1
-// with errno set.
+// Creates "PATH.XXXXXX" with mkstemp, then gives it mode 0666 less the umask, as any new file
+// gets (mkstemp gives 0600). Returns the descriptor, or -1 with errno set.
 int createTemporaryBeside(const std::string& path, std::string& temporaryPath) {
-    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
-        std::uint64_t bits = randomBits();
-        temporaryPath = path + '.';
-        for (int k = 0; k < 6; ++k) {
-            temporaryPath += NAME_LETTERS[bits % NAME_LETTERS.size()];
-            bits /= NAME_LETTERS.size();
-        }
-        const int descriptor =
-            open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) {
-            return descriptor;
-        }
+    temporaryPath = path + ".XXXXXX";
+    const int descriptor = mkostemp(temporaryPath.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        return -1;
     }
-    return -1; // errno is still EEXIST
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(descriptor, 0666 & ~mask) != 0) {
+        const int error = errno;
+        close(descriptor);
+        unlink(temporaryPath.c_str());
+        errno = error;
+        return -1;
+    }
+    return descriptor;
 }
 
 bool writeAll(int descriptor, std::string_view text) {

@@ -4,6 +4,7 @@
 #include "figure/noise_figure.hpp"
 #include "figure/picture_file.hpp"
 #include "picture_pixels.hpp"
+#include "test_tools.hpp"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,7 @@ Tally tallyAlong(const Picture& picture, const FigureLayout& layout, double zoom
 }
 
 TEST(FigurePictureTest, ALinePassesWhereItsPointsSayAtAnySize) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     const std::vector<FigurePoint> points = {{0.1, -168}, {1, -166},   {4, -140},
                                              {20, -165},  {200, -187}, {1e5, -100}};
     NoiseFigure figure;
@@ -110,6 +112,7 @@ TEST(FigurePictureTest, ALinePassesWhereItsPointsSayAtAnySize) {
 }
 
 TEST(FigurePictureTest, TheHighModelIsDashedInADarkGreyThatIsNotTheLowModelsBlack) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     NoiseFigure figure;
     figure.title = "Dashed and solid";
     figure.lines.push_back(line(LineKind::MODEL_LOW, {{0.1, -180}, {1e5, -180}}));
@@ -134,6 +137,7 @@ TEST(FigurePictureTest, TheHighModelIsDashedInADarkGreyThatIsNotTheLowModelsBlac
 }
 
 TEST(FigurePictureTest, BandsShadeTheirPeriodsOnlyAndOverlapsDarken) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     const Rgb GREY = colourFromHex("#7F7F7F");
     // The colour of the grey shade at `opacity`, layers times, over white.
     const auto shade = [&GREY](double opacity, int layers) {
@@ -194,6 +198,7 @@ TEST(FigurePictureTest, BandsShadeTheirPeriodsOnlyAndOverlapsDarken) {
 }
 
 TEST(FigurePictureTest, CurvesKeepTheirColoursOnTheirLinesOverTheModelsAndInTheLegend) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     NoiseFigure figure;
     figure.title = "Eight curves";
     figure.lines.push_back(line(LineKind::MODEL_LOW, {{0.1, -197}, {1e5, -197}}));
@@ -236,6 +241,7 @@ TEST(FigurePictureTest, CurvesKeepTheirColoursOnTheirLinesOverTheModelsAndInTheL
 }
 
 TEST(FigurePictureTest, AnyNameGivesWellFormedXmlThatRenders) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     NoiseFigure figure;
     figure.title = "]]> <!-- -- & \"title\"";
     const std::string names[] = {

@@ -9,6 +9,7 @@
 #include "picture_pixels.hpp"
 #include "program/command_line.hpp"
 #include "program/noise_picture.hpp"
+#include "test_tools.hpp"
 
 #include "program_run.hpp"
 #include "reference/published_nhnm.hpp"
@@ -116,6 +117,7 @@ NoiseTables bothModels() {
 // One band: both models where they must pass, the band shaded between its periods and white
 // beyond them, and stdout exactly what it is without a picture.
 TEST(NoisePictureTest, OneBandShadedBetweenTheModels) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     const NoiseTables tables = bothModels();
     const Rendered rendered =
         renderRun("one_band", {"--model", "both", "0.1", "10"}, {{0.1, 10}}, tables);
@@ -133,6 +135,7 @@ TEST(NoisePictureTest, OneBandShadedBetweenTheModels) {
 
 // Where the band reaches above 10 Hz the old LNM's -168 dB is dotted, as far as the band goes.
 TEST(NoisePictureTest, AboveTenHertzTheOldLevelIsDotted) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     NoiseTables tables = bothModels();
     tables.models.resize(1);
     const Rendered rendered = renderRun("old_level", {"1", "30"}, {{1, 30}}, tables);
@@ -153,6 +156,7 @@ TEST(NoisePictureTest, AboveTenHertzTheOldLevelIsDotted) {
 
 // A CSV of bands: each band lightly shaded, where two overlap darker, and the rest white.
 TEST(NoisePictureTest, ACsvOfBandsShadesEachBand) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     const NoiseTables tables = bothModels();
     const std::string bands = "1 10\n0.5 2\n0.001 0.01\n10 1\n";
     const Rendered rendered = renderRun("csv_bands", {"--csv", "--model=both"},
@@ -172,6 +176,7 @@ TEST(NoisePictureTest, ACsvOfBandsShadesEachBand) {
 // A curve in the first colour of the palette on its own line, over the band; its name escaped
 // in the XML, whatever it holds.
 TEST(NoisePictureTest, ACurveInItsColourAndItsNameEscaped) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     const std::string curveFile = picturePath("a<b&\"c'.csv");
     std::ofstream(curveFile) << "period_s,acceleration_db\n0.5,-150\n5,-130\n500,-170\n";
     NoiseTables tables = bothModels();

@@ -1,5 +1,7 @@
 #include "picture_pixels.hpp"
 
+#include "test_tools.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,19 +18,6 @@
 extern char** environ;
 
 namespace {
-
-std::string packageOf(std::string_view tool) {
-    if (tool == "rsvg-convert") {
-        return "librsvg2-bin";
-    }
-    if (tool == "pngtopnm") {
-        return "netpbm";
-    }
-    if (tool == "xmllint") {
-        return "libxml2-utils";
-    }
-    return "?";
-}
 
 std::string readWholeFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -55,7 +44,7 @@ std::string runTool(const std::vector<std::string>& arguments, const std::string
     posix_spawn_file_actions_destroy(&actions);
     const std::string& tool = arguments.front();
     if (spawned == ENOENT) {
-        return tool + " not found: install the Debian package " + packageOf(tool);
+        return tool + " not found: install the Debian package " + std::string(packageOfTool(tool));
     }
     if (spawned != 0) {
         return tool + " could not be started: " + std::strerror(spawned);

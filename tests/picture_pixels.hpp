@@ -1,8 +1,8 @@
 // Looking at an SVG file as a person sees it: rendered to PNG by rsvg-convert (Debian:
 // librsvg2-bin), turned into a PNM by pngtopnm (Debian: netpbm) and read pixel by pixel; and
 // checked for well-formed XML by xmllint (Debian: libxml2-utils). Every function reports what
-// went wrong as text, "" when all is well, and a missing tool as its Debian package, so that a
-// test fails with a message rather than skipping.
+// went wrong as text, "" when all is well, and a missing tool as its Debian package. Tests that
+// need these tools check for them first (test_tools.hpp).
 #pragma once
 
 #include <string>

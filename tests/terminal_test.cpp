@@ -2,11 +2,16 @@
 // answers and result lines that come back are read off the screen.
 #include "console/line_editor.hpp"
 
+#include "test_tools.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
@@ -175,9 +180,24 @@ void answer(Terminal& terminal, const std::string& keys, const std::string& echo
     ASSERT_TRUE(waitFor(terminal, PROMPT));
 }
 
+// "" where a pseudo-terminal can be opened; else why not.
+std::string missingPseudoTerminal() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) {
+        return std::string("no pseudo-terminal: ") + std::strerror(errno);
+    }
+    close(master);
+    return "";
+}
+
+class TerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override { NLNM_SKIP_IF_MISSING(missingPseudoTerminal()); }
+};
+
 // Up brings back the last band and Enter answers it again. The band just answered again does
 // not join the history a second time: two Ups reach the band before it.
-TEST(TerminalTest, UpRecallsEarlierBands) {
+TEST_F(TerminalTest, UpRecallsEarlierBands) {
     if (!lineEditingBuilt()) {
         GTEST_SKIP() << "built without line editing: Up is an escape sequence in the answer";
     }
@@ -195,7 +215,7 @@ TEST(TerminalTest, UpRecallsEarlierBands) {
 
 // An empty answer at the upper-frequency prompt is refused and stays out of the history: Up
 // brings back the f1 typed before it, and the band becomes 7 to 70 Hz.
-TEST(TerminalTest, EmptyAnswersStayOutOfTheHistory) {
+TEST_F(TerminalTest, EmptyAnswersStayOutOfTheHistory) {
     if (!lineEditingBuilt()) {
         GTEST_SKIP() << "built without line editing: no history";
     }
@@ -212,7 +232,7 @@ TEST(TerminalTest, EmptyAnswersStayOutOfTheHistory) {
 }
 
 // The cursor moves within the answer: "1 0", Left, "1" is 1 to 10 Hz.
-TEST(TerminalTest, LeftEditsWithinTheAnswer) {
+TEST_F(TerminalTest, LeftEditsWithinTheAnswer) {
     if (!lineEditingBuilt()) {
         GTEST_SKIP() << "built without line editing: Left is an escape sequence in the answer";
     }
@@ -229,7 +249,7 @@ TEST(TerminalTest, LeftEditsWithinTheAnswer) {
 
 // A tab parts f1 from f2 as at a plain terminal and completes no file name, here where there are
 // files to complete.
-TEST(TerminalTest, TabIsABlankNotACompletion) {
+TEST_F(TerminalTest, TabIsABlankNotACompletion) {
     Terminal terminal = startProgram(makeFolder({"bands.txt", "notes.txt"}));
     ASSERT_TRUE(waitFor(terminal, PROMPT));
     type(terminal, "2\t20\r");
@@ -242,7 +262,7 @@ TEST(TerminalTest, TabIsABlankNotACompletion) {
 }
 
 // Ctrl-D on an empty line ends the dialogue at either prompt, as the end of the input does.
-TEST(TerminalTest, CtrlDOnAnEmptyLineEnds) {
+TEST_F(TerminalTest, CtrlDOnAnEmptyLineEnds) {
     Terminal atBand = startProgram(makeFolder({}));
     ASSERT_TRUE(waitFor(atBand, PROMPT));
     type(atBand, CTRL_D);
@@ -262,7 +282,7 @@ TEST(TerminalTest, CtrlDOnAnEmptyLineEnds) {
 // Ctrl-D after some characters. Edited, it sends nothing: the answer goes on and "1 3", Ctrl-D,
 // "0" is 1 to 30 Hz. Plain, the terminal sends the half line; it is answered, its results start a
 // line of their own, and the end of the input that follows ends the dialogue.
-TEST(TerminalTest, CtrlDInMidLine) {
+TEST_F(TerminalTest, CtrlDInMidLine) {
     Terminal terminal = startProgram(makeFolder({}));
     ASSERT_TRUE(waitFor(terminal, PROMPT));
     type(terminal, "1 3");
@@ -285,7 +305,7 @@ TEST(TerminalTest, CtrlDInMidLine) {
 
 // Ctrl-C ends the program by SIGINT, as it ends any program, and leaves the terminal as a shell
 // needs it.
-TEST(TerminalTest, CtrlCEndsByTheSignalWithTheTerminalRestored) {
+TEST_F(TerminalTest, CtrlCEndsByTheSignalWithTheTerminalRestored) {
     Terminal terminal = startProgram(makeFolder({}));
     ASSERT_TRUE(waitFor(terminal, PROMPT));
     type(terminal, "1 3");
