@@ -12,21 +12,25 @@ namespace {
 constexpr std::string_view EVERY_MODEL = "both";
 
 BandAnswer answerWith(const ModelTable& table, FrequencyBand band, BandResult result) {
-    const BandNotes notes{band.f2 > rowsHighestFrequency(table),
-                          band.f1 < rowsLowestFrequency(table)};
+    const BandNotes notes{band.f2 > rowsHighestFrequency(table), band.f1 < lowestFrequency(table)};
     return {&table, band, notes, result};
 }
 
 } // namespace
 
 std::optional<NoiseTables> modelsNamed(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
+        key += lowered(c);
+    }
     NoiseTables chosen;
-    for (const BuiltInModel& model : builtInModels()) {
-        if (sameName(name, EVERY_MODEL) || sameName(name, model.key)) {
+    if (key == EVERY_MODEL) {
+        for (const BuiltInModel& model : builtInModels()) {
             chosen.models.push_back(&model);
         }
-    }
-    if (chosen.models.empty()) {
+    } else if (const BuiltInModel* model = builtInModelNamed(key)) {
+        chosen.models.push_back(model);
+    } else {
         return std::nullopt;
     }
     return chosen;
@@ -39,14 +43,6 @@ std::string modelNames() {
     }
     names.resize(names.size() - 2);
     return names + " or " + std::string(EVERY_MODEL);
-}
-
-double rowsHighestFrequency(const ModelTable& table) {
-    return 1 / table.shortestPeriod;
-}
-
-double rowsLowestFrequency(const ModelTable& table) {
-    return 1 / table.longestPeriod;
 }
 
 BandAnswer answerBand(const ModelTable& model, FrequencyBand band) {
@@ -84,7 +80,7 @@ std::string noteText(const BandAnswer& answer) {
     }
     if (answer.notes.belowRows) {
         note += note.empty() ? "" : "; ";
-        note += "ignored below " + noteNumber(rowsLowestFrequency(table)) + " Hz";
+        note += "ignored below " + noteNumber(lowestFrequency(table)) + " Hz";
     }
     return note;
 }

@@ -49,11 +49,6 @@ struct BandAnswer {
 BandAnswer answerBand(const ModelTable& model, FrequencyBand band);
 BandAnswer answerCurve(const ModelTable& curve, FrequencyBand band);
 
-// The highest and lowest frequencies of the table's rows, which its notes name: 10 Hz and 1e-5 Hz
-// for both models, a curve's first and last points.
-double rowsHighestFrequency(const ModelTable& table);
-double rowsLowestFrequency(const ModelTable& table);
-
 // The table's notes as the CSV table writes them: "old LNM above 10 Hz", "ignored above X Hz",
 // "ignored below X Hz", joined by "; "; empty where there is none.
 std::string noteText(const BandAnswer& answer);

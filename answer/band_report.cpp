@@ -75,7 +75,7 @@ void writeBandReport(TextConsole& console, const BandAnswer& answer) {
     }
     if (answer.notes.belowRows) {
         writeText(console, table.name);
-        writeText(console, " undefined below " + noteNumber(rowsLowestFrequency(table)) + " Hz");
+        writeText(console, " undefined below " + noteNumber(lowestFrequency(table)) + " Hz");
         writeLine(console, ", that part ignored");
     }
     for (const AnswerFigure& figure : ANSWER_FIGURES) {

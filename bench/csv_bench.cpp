@@ -47,13 +47,15 @@ void setBandCounters(benchmark::State& state) {
 }
 
 void csvTable(benchmark::State& state) {
-    const NoiseTables nlnm = *modelsNamed("nlnm");
+    RunSettings settings{};
+    settings.mode = Mode::CSV;
+    settings.tables = *modelsNamed("nlnm");
     const std::string input = bandsFile();
     for (auto _ : state) {
         LineInput in = textInput(input, true);
         std::ostringstream out;
         std::ostringstream errors;
-        benchmark::DoNotOptimize(writeCsvTable(in, nlnm, out, errors));
+        benchmark::DoNotOptimize(writeCsvTable(settings, {in, out, errors, false, false}, nullptr));
         benchmark::DoNotOptimize(out.str().size());
     }
     setBandCounters(state);

@@ -57,7 +57,7 @@ void setSubBandCounters(benchmark::State& state, int subBands) {
 }
 
 void wholeBand(benchmark::State& state, double f1, double f2) {
-    const int subBands = subBandCount(f1, f2);
+    const int subBands = subBandCount(nlnmTable(), f1, f2);
     // integrateBand lives in another translation unit, so its work cannot be folded away; only
     // the unused result needs keeping.
     for (auto _ : state) {
@@ -74,7 +74,7 @@ BENCHMARK_CAPTURE(wholeBand, 1e-5 Hz to 10 kHz, 1e-5, 1e4);
 // The sum as first written (tests/literal_sum.hpp), over the same sub-bands: the ratio of its time
 // per sub-band to wholeBand's is what walking the rows and the flat rows' single density save.
 void literalLoop(benchmark::State& state, double f1, double f2) {
-    const int subBands = subBandCount(f1, f2);
+    const int subBands = subBandCount(nlnmTable(), f1, f2);
     for (auto _ : state) {
         const BandResult result = literalSum(f1, f2, subBands);
         benchmark::DoNotOptimize(result);

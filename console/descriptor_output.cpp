@@ -8,20 +8,11 @@ namespace nlnm {
 
 namespace {
 
-// Writes all of `text`, going on after an interrupted or partial write; false with `error` set
-// when a write fails.
+// Writes all of `text`, keeping the reason when a write fails.
 bool writeAll(DescriptorOutput& output, const char* text, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(output.descriptor, text, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            output.error = errno;
-            return false;
-        }
-        text += written;
-        size -= static_cast<std::size_t>(written);
+    if (!writeWhole(output.descriptor, {text, size})) {
+        output.error = errno;
+        return false;
     }
     return true;
 }
@@ -34,6 +25,20 @@ bool drain(DescriptorOutput& output, char* start, char* end) {
 }
 
 } // namespace
+
+bool writeWhole(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = write(descriptor, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 DescriptorOutput::DescriptorOutput(int descriptorToWrite) : descriptor(descriptorToWrite) {
     setp(buffer, buffer + sizeof buffer);

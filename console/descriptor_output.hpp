@@ -4,10 +4,15 @@
 
 #include <cstddef>
 #include <streambuf>
+#include <string_view>
 
 namespace nlnm {
 
 constexpr std::size_t DESCRIPTOR_OUTPUT_BUFFER_SIZE = 65536;
+
+// Writes all of `text` to `descriptor`, going on after an interrupted or partial write; false
+// with errno set when a write fails.
+bool writeWhole(int descriptor, std::string_view text);
 
 // The stream buffer that an std::ostream writes through. Once a write has failed nothing more
 // is written, and the stream goes bad.

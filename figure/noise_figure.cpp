@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ostream>
 #include <string_view>
 
 namespace nlnm {
@@ -500,12 +499,6 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
     out += "</text>\n";
     appendLegend(out, figure);
     out += "</svg>\n";
-}
-
-void writeFigureSvg(const NoiseFigure& figure, std::ostream& out) {
-    std::string text;
-    writeFigureSvg(figure, text);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 } // namespace nlnm

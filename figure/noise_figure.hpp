@@ -7,7 +7,6 @@
 // user's curves in colour over them, and a legend below the plot.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -120,8 +119,5 @@ constexpr const char* OLD_LEVEL_COLOUR = "#333333";
 // declaration: no script, no external file, a generic font family. Width FIGURE_WIDTH and
 // the layout's height, with a viewBox of the same, so that it scales crisply.
 void writeFigureSvg(const NoiseFigure& figure, std::string& out);
-
-// The same, written to `out`; the stream's state tells whether it was written.
-void writeFigureSvg(const NoiseFigure& figure, std::ostream& out);
 
 } // namespace nlnm

@@ -1,5 +1,7 @@
 #include "figure/picture_file.hpp"
 
+#include "console/descriptor_output.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,20 +34,6 @@ int createTemporaryBeside(const std::string& path, std::string& temporaryPath) {
     return descriptor;
 }
 
-bool writeAll(int descriptor, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(descriptor, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 } // namespace
 
 std::string writeFileWhole(const std::string& path, std::string_view text) {
@@ -54,7 +42,7 @@ std::string writeFileWhole(const std::string& path, std::string_view text) {
     if (descriptor < 0) {
         return std::strerror(errno);
     }
-    bool written = writeAll(descriptor, text) && fsync(descriptor) == 0;
+    bool written = writeWhole(descriptor, text) && fsync(descriptor) == 0;
     int failure = written ? 0 : errno;
     // A failed close may be the first news of a failed write (NFS, quotas): it counts too.
     if (close(descriptor) != 0 && written) {

@@ -88,7 +88,10 @@ TableRun tableOf(std::string_view input, std::string_view models) {
     LineInput in = textInput(input, true);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = writeCsvTable(in, *modelsNamed(models), out, err);
+    RunSettings settings{};
+    settings.mode = Mode::CSV;
+    settings.tables = *modelsNamed(models);
+    const int status = writeCsvTable(settings, {in, out, err, false, false}, nullptr);
     const std::string table = out.str();
     require(startsWith(table, csvHeader(*modelsNamed(models))), "the header comes first");
     return {status, table.substr(csvHeader(*modelsNamed(models)).size()), err.str()};

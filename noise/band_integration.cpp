@@ -10,7 +10,6 @@ namespace nlnm {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 constexpr double TWO_PI = 2 * PI;
 
 // Up to here omega^4 = (2 pi f)^4 stays below the largest double, which it passes near 1.8e76 Hz.
@@ -30,14 +29,11 @@ struct Tiling {
 };
 
 Tiling tileBand(const ModelTable& table, double f1, double f2) {
-    // Nothing below the table's lowest frequency counts, whatever f1 is: 0, negative or minus
-    // infinity. Written as comparisons so that an edge takes the table's whenever it is not
-    // inside it; a table with a level above its rows (the NLNM) reaches to +infinity there.
-    const double lowest = lowestFrequency(table);
-    const double highest = highestFrequency(table);
-    const double lower = f1 > lowest ? f1 : lowest;
-    const double upper = f2 < highest ? f2 : highest;
-    if (!(lower < upper && std::isfinite(f2))) {
+    // A table with a level above its rows (the NLNM) reaches to +infinity there.
+    const CoveredPart covered = coveredPart(table, f1, f2);
+    const double lower = covered.lower;
+    const double upper = covered.upper;
+    if (!covered.any) {
         return {lower, upper, 0.0, 0, false};
     }
     const double ratio = upper / lower;
@@ -51,11 +47,6 @@ Tiling tileBand(const ModelTable& table, double f1, double f2) {
     const int count = narrow ? 1 : static_cast<int>(steps);
     const bool nearLimits = narrow || !ratioIsFinite || upper > PLAIN_ARITHMETIC_LIMIT;
     return {lower, upper, logWidth, count, nearLimits};
-}
-
-// Below the normal double range a sum keeps too few digits to show three of them: it is 0.
-double rootMeanSquare(double sum) {
-    return sum >= DBL_MIN ? std::sqrt(sum) : 0.0;
 }
 
 // Sub-bands handled at a time, in three passes over arrays on the stack: the exponentials of
@@ -192,10 +183,6 @@ int subBandCount(const ModelTable& table, double f1, double f2) {
     return tileBand(table, f1, f2).count;
 }
 
-int subBandCount(double f1, double f2) {
-    return subBandCount(nlnmTable(), f1, f2);
-}
-
 BandResult integrateBand(const ModelTable& table, double f1, double f2) {
     const Tiling tiling = tileBand(table, f1, f2);
     if (tiling.count == 0) {
@@ -206,6 +193,10 @@ BandResult integrateBand(const ModelTable& table, double f1, double f2) {
 
 BandResult integrateBand(double f1, double f2) {
     return integrateBand(nlnmTable(), f1, f2);
+}
+
+double rootMeanSquare(double meanSquare) {
+    return meanSquare >= DBL_MIN ? std::sqrt(std::min(meanSquare, DBL_MAX)) : 0.0;
 }
 
 } // namespace nlnm

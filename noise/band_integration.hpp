@@ -9,6 +9,8 @@ namespace nlnm {
 // factor e, 294 per decade.
 constexpr double LOG_STEP = 1.0 / 128;
 
+constexpr double PI = 3.141592653589793;
+
 // Rms ground motion over a band, each the square root of the model's power spectral density
 // integrated over the band.
 struct BandResult {
@@ -34,7 +36,11 @@ int subBandCount(const ModelTable& table, double f1, double f2);
 BandResult integrateBand(const ModelTable& table, double f1, double f2);
 
 // The same for the NLNM.
-int subBandCount(double f1, double f2);
 BandResult integrateBand(double f1, double f2);
+
+// The rms of a mean square: 0 below the normal double range, where a mean square keeps too few
+// digits to show three of them, and at most sqrt(DBL_MAX) beyond the largest double (densities
+// no ground has), so that every figure is finite.
+double rootMeanSquare(double meanSquare);
 
 } // namespace nlnm

@@ -1,14 +1,12 @@
 #include "noise/exact_integral.hpp"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace nlnm {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 constexpr double OMEGA_SQUARED_PER_HZ_SQUARED = 4 * PI * PI; // omega^2 / f^2
 constexpr double OMEGA_FOURTH_PER_HZ_FOURTH =
     OMEGA_SQUARED_PER_HZ_SQUARED * OMEGA_SQUARED_PER_HZ_SQUARED;
@@ -30,12 +28,6 @@ void add(MeanSquares& sums, const MeanSquares& piece) {
     sums.acceleration += piece.acceleration;
     sums.velocity += piece.velocity;
     sums.displacement += piece.displacement;
-}
-
-// Below the normal double range a mean square keeps too few digits to show three of them: 0.
-// Beyond the largest double (densities no ground has) the largest double.
-double rootMeanSquare(double meanSquare) {
-    return meanSquare >= DBL_MIN ? std::sqrt(std::min(meanSquare, DBL_MAX)) : 0.0;
 }
 
 } // namespace
@@ -74,16 +66,16 @@ MeanSquares powerLawMeanSquares(double levelAtOneSecond, double slope, double lo
 }
 
 MeanSquares bandMeanSquares(const ModelTable& table, double f1, double f2) {
-    const double lowest = lowestFrequency(table);
-    const double highest = highestFrequency(table);
-    const double lower = f1 > lowest ? f1 : lowest;
-    const double upper = f2 < highest ? f2 : highest;
+    const CoveredPart covered = coveredPart(table, f1, f2);
     MeanSquares sums{0.0, 0.0, 0.0};
-    if (!(lower < upper && std::isfinite(f2))) {
+    if (!covered.any) {
         return sums;
     }
+    const double lower = covered.lower;
+    const double upper = covered.upper;
+    const double lowest = lowestFrequency(table);
     // Above the rows, for a table with a level there: the NLNM's old LNM, flat from 10 Hz up.
-    const double rowsTop = 1 / table.shortestPeriod;
+    const double rowsTop = rowsHighestFrequency(table);
     if (upper > rowsTop) {
         add(sums,
             powerLawMeanSquares(table.shortPeriodLevel, 0.0, std::max(lower, rowsTop), upper));

@@ -46,7 +46,21 @@ double lowestFrequency(const ModelTable& table) {
 
 double highestFrequency(const ModelTable& table) {
     return coversShortPeriods(table) ? std::numeric_limits<double>::infinity()
-                                     : 1 / table.shortestPeriod;
+                                     : rowsHighestFrequency(table);
+}
+
+double rowsHighestFrequency(const ModelTable& table) {
+    return 1 / table.shortestPeriod;
+}
+
+CoveredPart coveredPart(double f1, double f2, double lowest, double highest) {
+    const double lower = f1 > lowest ? f1 : lowest;
+    const double upper = f2 < highest ? f2 : highest;
+    return {lower, upper, lower < upper && std::isfinite(f2)};
+}
+
+CoveredPart coveredPart(const ModelTable& table, double f1, double f2) {
+    return coveredPart(f1, f2, lowestFrequency(table), highestFrequency(table));
 }
 
 double modelLevel(const ModelTable& table, double period) {
@@ -61,8 +75,7 @@ double modelLevel(const ModelTable& table, double period) {
     const double* laterStarts = table.period + 1;
     const double* end = table.period + table.rowCount;
     const double* firstAbove = std::upper_bound(laterStarts, end, period);
-    const std::ptrdiff_t row = firstAbove - laterStarts;
-    return table.levelAtOneSecond[row] + table.slope[row] * std::log10(period);
+    return rowLevel(table, firstAbove - laterStarts, period);
 }
 
 } // namespace nlnm

@@ -5,6 +5,8 @@
 // models are listed in noise/model_registry.hpp.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,6 +84,28 @@ bool coversShortPeriods(const ModelTable& table);
 // gives +infinity and 0.
 double lowestFrequency(const ModelTable& table);
 double highestFrequency(const ModelTable& table);
+
+// The highest frequency of the table's rows (Hz), 1 / shortestPeriod, which its notes name: 10 Hz
+// for both models, a curve's first point. The lowest is lowestFrequency.
+double rowsHighestFrequency(const ModelTable& table);
+
+// The part of the band f1 to f2 (Hz) between the frequencies `lowest` and `highest`, and whether
+// there is any: some width, and a finite f2. Nothing below `lowest` counts, whatever f1 is (0,
+// negative, minus infinity or NaN): an edge takes the limit's wherever it is not inside it.
+struct CoveredPart {
+    double lower;
+    double upper;
+    bool any;
+};
+CoveredPart coveredPart(double f1, double f2, double lowest, double highest);
+
+// The part of the band where `table` has a density.
+CoveredPart coveredPart(const ModelTable& table, double f1, double f2);
+
+// Row `row`'s level at `period` (s): A + B * log10(period), in dB.
+inline double rowLevel(const ModelTable& table, std::ptrdiff_t row, double period) {
+    return table.levelAtOneSecond[row] + table.slope[row] * std::log10(period);
+}
 
 // Level of the model's acceleration power spectral density at `period` seconds, in dB relative
 // to 1 (m/s^2)^2/Hz:

@@ -12,7 +12,6 @@ namespace nlnm {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 constexpr std::string_view LEVEL_FORM_NAMES[LEVEL_FORM_COUNT] = {
@@ -118,15 +117,6 @@ std::string_view levelFormName(LevelForm form) {
     return LEVEL_FORM_NAMES[static_cast<int>(form)];
 }
 
-std::optional<LevelForm> levelFormNamed(std::string_view name) {
-    for (int form = 0; form < LEVEL_FORM_COUNT; ++form) {
-        if (LEVEL_FORM_NAMES[form] == name) {
-            return static_cast<LevelForm>(form);
-        }
-    }
-    return std::nullopt;
-}
-
 double accelerationDecibels(LevelForm form, double value, double period) {
     switch (form) {
     case LevelForm::ACCELERATION_DB:
@@ -214,13 +204,14 @@ ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
 
 CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1,
                              double f2) {
-    const double lowest = std::max(lowestFrequency(curve), lowestFrequency(model));
-    const double highest = std::min(highestFrequency(curve), highestFrequency(model));
-    const double lower = f1 > lowest ? f1 : lowest;
-    const double upper = f2 < highest ? f2 : highest;
-    if (!(lower < upper && std::isfinite(f2))) {
+    const CoveredPart common =
+        coveredPart(f1, f2, std::max(lowestFrequency(curve), lowestFrequency(model)),
+                    std::min(highestFrequency(curve), highestFrequency(model)));
+    if (!common.any) {
         return {false, 0.0, 0.0, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.0, 0.0};
     }
+    const double lower = common.lower;
+    const double upper = common.upper;
     const Shares shares = crossingShares(curve, model, lower, upper);
     // Edges a double apart may have the same log10: no width to share out.
     const double width = shares.width > 0 ? shares.width : INF;
@@ -247,8 +238,7 @@ std::vector<CurvePoint> segmentEnds(const ModelTable& table) {
         const double start = table.period[row];
         const double end = row + 1 < table.rowCount ? table.period[row + 1] : table.longestPeriod;
         for (const double period : {start, end}) {
-            ends.push_back(
-                {period, table.levelAtOneSecond[row] + table.slope[row] * std::log10(period)});
+            ends.push_back({period, rowLevel(table, row, period)});
         }
     }
     return ends;

@@ -30,9 +30,6 @@ constexpr int LEVEL_FORM_COUNT = 9;
 // The form's name as a file's column names it: "acceleration_db", ..., "displacement_asd".
 std::string_view levelFormName(LevelForm form);
 
-// The form of that name, exactly as levelFormName writes it; none for any other text.
-std::optional<LevelForm> levelFormNamed(std::string_view name);
-
 // The acceleration level, in dB relative to 1 (m/s^2)^2/Hz, of `value` in `form` at `period`
 // seconds. With omega = 2 pi / period, a velocity density is the acceleration's over omega^2 and
 // a displacement density over omega^4, so velocity and displacement dB gain 20 log10(omega) and

@@ -179,12 +179,6 @@ int writeCsvTable(const RunSettings& settings, ProgramStreams streams,
         [&](FrequencyBand band) { writeCsvRows(streams.output, band, settings.tables); });
 }
 
-int writeCsvTable(LineInput& input, const NoiseTables& tables, std::ostream& output,
-                  std::ostream& errors) {
-    output << csvHeader(tables);
-    return writeCsvBandsFile(input, {}, tables, output, errors, nullptr);
-}
-
 void writeCsvField(std::ostream& output, std::string_view field) {
     const bool quoted = field.find_first_of(",;\"\r\n\t") != std::string_view::npos ||
                         (!field.empty() && (field.front() == ' ' || field.back() == ' '));

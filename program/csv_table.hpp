@@ -29,10 +29,6 @@ std::string csvHeader(const NoiseTables& tables);
 int writeCsvTable(const RunSettings& settings, ProgramStreams streams,
                   std::vector<FrequencyBand>* answered);
 
-// The header and the rows of the one bands file read from `input`.
-int writeCsvTable(LineInput& input, const NoiseTables& tables, std::ostream& output,
-                  std::ostream& errors);
-
 // Writes `field` as RFC 4180 has it: quoted, its quotes doubled, where it holds a separator, a
 // quote or a line end, or blanks at an end that a reader would trim. A curve's name may hold any.
 void writeCsvField(std::ostream& output, std::string_view field);

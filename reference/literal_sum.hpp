@@ -27,7 +27,6 @@ inline double literalLevel(double period) {
 }
 
 inline BandResult literalSum(double f1, double f2, int count) {
-    constexpr double PI = 3.141592653589793;
     const double step = std::log(f2 / f1) / count;
     BandResult sums{0, 0, 0};
     for (int i = 1; i <= count; ++i) {

@@ -128,7 +128,7 @@ TEST_F(BandIntegrationTest, SubBandSumMatchesTheExactIntegral) {
         SCOPED_TRACE(testing::Message() << band.f1 << " to " << band.f2 << " Hz");
         const BandResult rms = integrateBand(band.f1, band.f2);
         const BandResult exact = exactMeanSquares(band.f1, band.f2);
-        const double tolerance = subBandCount(band.f1, band.f2) >= 24 ? 1e-3 : 0.02;
+        const double tolerance = subBandCount(nlnmTable(), band.f1, band.f2) >= 24 ? 1e-3 : 0.02;
         expectNear(rms.acceleration, exact.acceleration, tolerance, "acceleration");
         expectNear(rms.velocity, exact.velocity, tolerance, "velocity");
         expectNear(rms.displacement, exact.displacement, tolerance, "displacement");
@@ -289,7 +289,7 @@ TEST_F(BandIntegrationTest, SameBitsAsTheLiteralSum) {
     auto expectSameBits = [](double f1, double f2) {
         SCOPED_TRACE(testing::Message() << f1 << " to " << f2 << " Hz");
         const BandResult rms = integrateBand(f1, f2);
-        const BandResult literal = literalSum(f1, f2, subBandCount(f1, f2));
+        const BandResult literal = literalSum(f1, f2, subBandCount(nlnmTable(), f1, f2));
         EXPECT_EQ(rms.acceleration, literal.acceleration);
         EXPECT_EQ(rms.velocity, literal.velocity);
         EXPECT_EQ(rms.displacement, literal.displacement);
@@ -333,7 +333,7 @@ TEST_F(BandIntegrationTest, ACentreOnARowsStartTakesThatRow) {
         }
         ++landed;
         SCOPED_TRACE(testing::Message() << "row " << row << " at " << start << " s");
-        ASSERT_EQ(subBandCount(f1, f2), 1);
+        ASSERT_EQ(subBandCount(nlnmTable(), f1, f2), 1);
         const BandResult rms = integrateBand(f1, f2);
         const BandResult literal = literalSum(f1, f2, 1);
         EXPECT_EQ(rms.acceleration, literal.acceleration);
@@ -380,7 +380,7 @@ TEST_F(BandIntegrationTest, SubBandCountIsTheIntegerPartOf128TimesTheLogWidth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.f1 << " to " << c.f2 << " Hz");
-        EXPECT_EQ(subBandCount(c.f1, c.f2), c.count);
+        EXPECT_EQ(subBandCount(nlnmTable(), c.f1, c.f2), c.count);
         if (c.count == 0) {
             const BandResult rms = integrateBand(c.f1, c.f2);
             EXPECT_EQ(rms.acceleration, 0);

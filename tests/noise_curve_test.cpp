@@ -157,14 +157,15 @@ TEST(LevelFormTest, AbsurdValuesGiveNoFiniteLevel) {
     }
 }
 
-TEST(LevelFormTest, NamesReadBackAndNothingElseReads) {
+// Each form by the name its column goes by, the figure first and then the kind of density.
+TEST(LevelFormTest, EachFormHasTheNameOfItsColumn) {
+    const char* names[LEVEL_FORM_COUNT] = {
+        "acceleration_db",  "velocity_db",  "displacement_db",
+        "acceleration_psd", "velocity_psd", "displacement_psd",
+        "acceleration_asd", "velocity_asd", "displacement_asd",
+    };
     for (int index = 0; index < LEVEL_FORM_COUNT; ++index) {
-        const LevelForm form = static_cast<LevelForm>(index);
-        EXPECT_EQ(levelFormNamed(levelFormName(form)), form) << levelFormName(form);
-    }
-    EXPECT_EQ(levelFormName(LevelForm::VELOCITY_ASD), "velocity_asd");
-    for (const char* name : {"", "velocity", "Velocity_DB", "velocity_db ", "acceleration-db"}) {
-        EXPECT_FALSE(levelFormNamed(name).has_value()) << '"' << name << '"';
+        EXPECT_EQ(levelFormName(static_cast<LevelForm>(index)), names[index]);
     }
 }
 

@@ -191,10 +191,6 @@ TEST(FigureSvgTest, ASelfContainedDocumentWithItsAxesAndLegend) {
     EXPECT_EQ(pathsOfColour(svg, MODEL_LOW_COLOUR).size(), 1u);
     EXPECT_EQ(pathsOfColour(svg, MODEL_HIGH_COLOUR).size(), 2u);
     EXPECT_EQ(countOf(svg, "stroke-dasharray=\"9 5\""), 2u);
-
-    std::ostringstream stream;
-    writeFigureSvg(figure, stream);
-    EXPECT_EQ(stream.str(), svg);
 }
 
 TEST(FigureSvgTest, LabelsEvery20dBOnRoundNumbersWhenTheRangeIsWide) {
