@@ -48,24 +48,9 @@ std::size_t infinityLength(std::string_view text) {
 // The number of `numberText` with its decimal exponent raised by `shift`, read afresh, so that
 // the unit moves the decimal point of the text rather than multiplying a rounded double.
 double shiftedNumber(std::string_view numberText, int shift) {
-    const std::size_t mark = numberText.find_first_of("eE");
-    // Far beyond any double's exponent, so that saturating here changes no value.
-    constexpr std::int64_t EXPONENT_LIMIT = 100000;
-    std::int64_t exponent = 0;
-    if (mark != std::string_view::npos) {
-        std::size_t digit = mark + 1;
-        const bool negative = numberText[digit] == '-';
-        if (numberText[digit] == '-' || numberText[digit] == '+') {
-            ++digit;
-        }
-        for (; digit < numberText.size(); ++digit) {
-            exponent = std::min(exponent * 10 + (numberText[digit] - '0'), EXPONENT_LIMIT);
-        }
-        exponent = negative ? -exponent : exponent;
-    }
-    std::string shifted(numberText.substr(0, mark));
+    std::string shifted(numberText.substr(0, numberText.find_first_of("eE")));
     shifted += 'e';
-    shifted += std::to_string(exponent + shift);
+    shifted += std::to_string(exponentPart(numberText) + shift);
     return numberPrefixValue(shifted);
 }
 

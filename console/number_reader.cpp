@@ -25,7 +25,6 @@ std::size_t countDigits(std::string_view text, std::size_t from) {
 // is too large rather than too small: its decimal order of magnitude is above 0. Counted with
 // saturation, so that thousands of digits or a huge exponent cannot overflow.
 bool isBeyondLargestDouble(std::string_view number) {
-    constexpr std::int64_t LIMIT = 1000000000000000; // far beyond any order a double has
     std::size_t pos = 0;
     while (pos < number.size() && number[pos] == '0') {
         ++pos;
@@ -42,20 +41,7 @@ bool isBeyondLargestDouble(std::string_view number) {
         }
         order = -static_cast<std::int64_t>(zeros) - 1;
     }
-    const std::size_t exponentMark = number.find_first_of("eE");
-    if (exponentMark == std::string_view::npos) {
-        return order > 0;
-    }
-    std::size_t digit = exponentMark + 1;
-    const bool negativeExponent = number[digit] == '-';
-    if (number[digit] == '-' || number[digit] == '+') {
-        ++digit;
-    }
-    std::int64_t exponent = 0;
-    for (; digit < number.size() && exponent < LIMIT; ++digit) {
-        exponent = exponent * 10 + (number[digit] - '0');
-    }
-    return order + (negativeExponent ? -exponent : exponent) > 0;
+    return order + exponentPart(number) > 0;
 }
 
 NumberPrefix readNumberPrefix(std::string_view text) {
@@ -105,6 +91,23 @@ NumberPrefix readNumberPrefix(std::string_view text) {
 }
 
 } // namespace
+
+std::int64_t exponentPart(std::string_view number) {
+    const std::size_t mark = number.find_first_of("eE");
+    if (mark == std::string_view::npos) {
+        return 0;
+    }
+    std::size_t digit = mark + 1;
+    const bool negative = digit < number.size() && number[digit] == '-';
+    if (digit < number.size() && (number[digit] == '-' || number[digit] == '+')) {
+        ++digit;
+    }
+    std::int64_t exponent = 0;
+    for (; digit < number.size() && isDigit(number[digit]) && exponent < EXPONENT_LIMIT; ++digit) {
+        exponent = exponent * 10 + (number[digit] - '0');
+    }
+    return negative ? -exponent : exponent;
+}
 
 double numberPrefixValue(std::string_view text) {
     return readNumberPrefix(text).value;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace nlnm {
@@ -24,5 +25,14 @@ struct NumberPrefix {
     std::size_t length;
 };
 NumberPrefix numberPrefix(std::string_view text);
+
+// Far beyond the decimal exponent of any double, so that an exponent saturated here is still
+// beyond the double range on the same side.
+constexpr std::int64_t EXPONENT_LIMIT = 1000000000000000;
+
+// The value of the exponent part (after "e" or "E", with its sign) of `number`, a number as
+// numberPrefix reads it; 0 without one. It saturates near EXPONENT_LIMIT, so that no count of
+// digits overflows.
+std::int64_t exponentPart(std::string_view number);
 
 } // namespace nlnm

@@ -112,10 +112,7 @@ Table tableOf(const std::string& input, const std::string& models = "nlnm") {
     CountingBuffer buffer;
     std::ostream out(&buffer);
     std::ostringstream err;
-    RunSettings settings{};
-    settings.mode = Mode::CSV;
-    settings.tables = *modelsNamed(models);
-    const int status = writeCsvTable(settings, {in, out, err, false, false}, nullptr);
+    const int status = csvTableOf(in, models, out, err);
     const std::string written = buffer.str();
     EXPECT_EQ(written.substr(0, CSV_HEADER.size()), CSV_HEADER);
     return {status, written.substr(CSV_HEADER.size()), err.str(), buffer.flushes};

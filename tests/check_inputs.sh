@@ -8,13 +8,8 @@
 set -u
 program=$1
 memory_limit=${2:-yes}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/checks.sh
+source "$(dirname "$0")/checks.sh"
 header='model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note'
 
 # expect NAME STATUS EXPECTED-OUTPUT EXPECTED-ERRORS, after a run that left its status in
@@ -97,7 +92,4 @@ IFS= read -r -t 10 got_row <&4
 exec 4<&-
 wait
 
-if ((failures > 0)); then
-    exit 1
-fi
-echo "inputs: all checks passed"
+finish "inputs"

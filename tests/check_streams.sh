@@ -4,13 +4,8 @@
 # any filter.
 set -u
 program=$1
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/checks.sh
+source "$(dirname "$0")/checks.sh"
 
 for arguments in "" "--help" "--version" "1 10" "--csv" "--csv 1 10"; do
     # shellcheck disable=SC2086 # the arguments are words
@@ -49,7 +44,4 @@ for arguments in "" "--csv"; do
     [[ ! -s $scratch/errors ]] || fail "'$arguments' | head -1: wrote '$(cat "$scratch/errors")'"
 done
 
-if ((failures > 0)); then
-    exit 1
-fi
-echo "output streams: all checks passed"
+finish "output streams"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -70,6 +71,23 @@ TEST(NumberPrefixTest, ValueAndLengthAgree) {
         EXPECT_EQ(numberPrefixValue(c.text), c.value);
         EXPECT_EQ(numberPrefixLength(c.text), c.length);
     }
+}
+
+// The exponent part of a number as it is written, which a unit shifts: its sign kept, none read
+// as 0, and saturated far beyond any double so that no count of digits overflows.
+TEST(NumberReaderTest, ExponentPart) {
+    struct Case {
+        std::string number;
+        std::int64_t exponent;
+    };
+    const Case cases[] = {
+        {"1", 0}, {"2.5e3", 3}, {"2.5E+3", 3}, {"7e-12", -12}, {"1e007", 7}, {".5e-0", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(exponentPart(c.number), c.exponent) << c.number;
+    }
+    EXPECT_GE(exponentPart("1e" + std::string(40, '9')), EXPONENT_LIMIT);
+    EXPECT_LE(exponentPart("1e-" + std::string(40, '9')), -EXPONENT_LIMIT);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "console/line_input.hpp"
 #include "program/command_line.hpp"
+#include "program/csv_table.hpp"
 
 #include <sstream>
 #include <string>
@@ -20,6 +21,15 @@ struct ProgramRun {
     std::string output;
     std::string errors;
 };
+
+// The CSV table of the bands in `input`, as --csv --model MODELS writes it for standard input.
+inline int csvTableOf(LineInput& input, const std::string& models, std::ostream& output,
+                      std::ostream& errors) {
+    RunSettings settings{};
+    settings.mode = Mode::CSV;
+    settings.tables = *modelsNamed(models);
+    return writeCsvTable(settings, {input, output, errors, false, false}, nullptr);
+}
 
 inline ProgramRun runWith(std::vector<std::string> arguments, const std::string& input = "") {
     arguments.insert(arguments.begin(), "nlnm-rms");

@@ -75,10 +75,7 @@ TableRun tableOf(const std::string& input, const std::string& models = "nlnm") {
     LineInput in = textInput(input, true);
     std::ostringstream out;
     std::ostringstream err;
-    RunSettings settings{};
-    settings.mode = Mode::CSV;
-    settings.tables = *modelsNamed(models);
-    const int status = writeCsvTable(settings, {in, out, err, false, false}, nullptr);
+    const int status = csvTableOf(in, models, out, err);
     const std::string table = out.str();
     EXPECT_EQ(table.substr(0, CSV_HEADER.size()), CSV_HEADER);
     return {status, table.substr(CSV_HEADER.size()), err.str()};
