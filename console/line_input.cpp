@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <ostream>
 #include <poll.h>
 #include <unistd.h>
@@ -28,6 +27,7 @@ LineInput emptyInput(int descriptor, std::string_view text, std::ostream* flushB
     input.lastLineEnded = true;
     input.pendingReturn = false;
     input.exhausted = false;
+    input.inLongLine = false;
     input.error = 0;
     return input;
 }
@@ -103,6 +103,33 @@ const char* lineEndIn(const char* start, const char* end, bool fileConventions) 
     return lineEnd;
 }
 
+// Consumes the line end at `lineEnd`, within the buffer, and notes how the line ended.
+void consumeLineEnd(LineInput& input, const char* lineEnd) {
+    input.bufferStart = static_cast<std::size_t>(lineEnd - input.buffer) + 1;
+    input.pendingReturn = *lineEnd == '\r';
+    input.lastLineEnded = true;
+}
+
+// Skips the rest of a line that passed the limit, up to and past its line end. False when the
+// input ends (or fails) first.
+bool skipRestOfLine(LineInput& input) {
+    for (;;) {
+        if (input.bufferStart == input.bufferEnd && !readMore(input)) {
+            input.lastLineEnded = false;
+            return false;
+        }
+        const char* start = input.buffer + input.bufferStart;
+        const char* end = input.buffer + input.bufferEnd;
+        const char* lineEnd = lineEndIn(start, end, input.fileConventions);
+        if (lineEnd != end) {
+            consumeLineEnd(input, lineEnd);
+            input.inLongLine = false;
+            return true;
+        }
+        input.bufferStart = input.bufferEnd;
+    }
+}
+
 } // namespace
 
 LineInput descriptorInput(int descriptor, std::ostream* flushBeforeWait, bool fileConventions) {
@@ -115,6 +142,9 @@ LineInput textInput(std::string_view text, bool fileConventions) {
 
 LineRead readLine(LineInput& input, std::string& line) {
     line.clear();
+    if (input.inLongLine && !skipRestOfLine(input)) {
+        return input.error != 0 ? LineRead::READ_ERROR : LineRead::END;
+    }
     if (input.atStart) {
         input.atStart = false;
         if (input.fileConventions && inputStartsWith(input, BYTE_ORDER_MARK)) {
@@ -122,14 +152,14 @@ LineRead readLine(LineInput& input, std::string& line) {
         }
     }
     bool anyByte = false;
-    bool tooLong = false;
     for (;;) {
         if (input.bufferStart == input.bufferEnd && !readMore(input)) {
             if (input.error != 0) {
                 return LineRead::READ_ERROR;
             }
             input.lastLineEnded = false;
-            if (tooLong) {
+            if (line.size() > MAX_LINE_LENGTH) {
+                line.clear();
                 return LineRead::TOO_LONG;
             }
             return anyByte ? LineRead::LINE : LineRead::END;
@@ -146,27 +176,33 @@ LineRead readLine(LineInput& input, std::string& line) {
         }
         const char* lineEnd = lineEndIn(start, end, input.fileConventions);
         anyByte = true;
-        if (!tooLong) {
-            try {
-                line.append(start, lineEnd);
-            } catch (const std::bad_alloc&) {
-                // Give the memory back and skip the rest of this line.
-                std::string().swap(line);
-                tooLong = true;
+        // A "\r" before a "\n" that alone ends lines is part of the line until it is seen as
+        // the "\r\n"; it may take the line one byte past the limit.
+        const std::size_t piece = static_cast<std::size_t>(lineEnd - start);
+        if (line.size() + piece > MAX_LINE_LENGTH + 1) {
+            line.clear();
+            if (lineEnd != end) {
+                consumeLineEnd(input, lineEnd);
+            } else {
+                input.bufferStart = input.bufferEnd;
+                input.inLongLine = true;
             }
+            return LineRead::TOO_LONG;
         }
+        line.append(start, lineEnd);
         input.bufferStart = static_cast<std::size_t>(lineEnd - input.buffer);
         if (lineEnd == end) {
             continue;
         }
-        ++input.bufferStart;
-        if (*lineEnd == '\r') {
-            input.pendingReturn = true;
-        } else if (!line.empty() && line.back() == '\r') {
+        consumeLineEnd(input, lineEnd);
+        if (!input.pendingReturn && !line.empty() && line.back() == '\r') {
             line.pop_back(); // "\r\n" where only "\n" ends a line
         }
-        input.lastLineEnded = true;
-        return tooLong ? LineRead::TOO_LONG : LineRead::LINE;
+        if (line.size() > MAX_LINE_LENGTH) {
+            line.clear();
+            return LineRead::TOO_LONG;
+        }
+        return LineRead::LINE;
     }
 }
 

@@ -1,7 +1,7 @@
 // Lines of text read through a bounded buffer, from a file descriptor (a terminal, a pipe, a
 // file) or from text in memory. Never the whole input in memory and never mapped: one buffer
-// and the line at hand. A read fault is told apart from the end of the input, and a line too
-// long for memory is skipped without losing the lines after it.
+// and the line at hand, which is at most MAX_LINE_LENGTH long. A read fault is told apart from
+// the end of the input, and a longer line is said so as soon as it passes the limit.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,10 @@
 namespace nlnm {
 
 constexpr std::size_t LINE_INPUT_BUFFER_SIZE = 65536;
+
+// The longest line read, its line end not counted: 1 MiB, far more than any line of bands, of a
+// curve or of an answer needs, and little enough memory for any machine.
+constexpr std::size_t MAX_LINE_LENGTH = 1 << 20;
 
 struct LineInput {
     int descriptor;        // read with read(2); -1 to read `text` instead
@@ -33,6 +37,7 @@ struct LineInput {
     bool lastLineEnded; // the last line read ended in a line end, not at the end of input
     bool pendingReturn; // a "\r" ended the last line: a "\n" right after it belongs to it
     bool exhausted;     // no bytes will come any more
+    bool inLongLine;    // a line passed MAX_LINE_LENGTH: the rest of it is still to be skipped
     int error;          // errno of the read that failed, 0 while none has
 };
 
@@ -42,13 +47,15 @@ LineInput textInput(std::string_view text, bool fileConventions);
 
 enum class LineRead {
     LINE,       // `line` holds the next line, without its line end
-    TOO_LONG,   // the next line could not be held in memory: it was skipped to its end
+    TOO_LONG,   // the next line is longer than MAX_LINE_LENGTH: the next read skips its rest
     END,        // no more lines
     READ_ERROR, // reading failed, errno in `error`; no more lines
 };
 
-// Reads the next line into `line`; a last line without a line end is a line too. Allocates
-// only as the line grows, and catches the allocation failure of a line too long for memory.
+// Reads the next line into `line`; a last line without a line end is a line too. A line longer
+// than MAX_LINE_LENGTH is TOO_LONG as soon as it passes the limit, with nothing more of it read
+// (an endless line, such as /dev/zero gives, is said at once); a caller that reads on gets the
+// line after it, the rest skipped with no more memory. Allocates only as the line grows.
 LineRead readLine(LineInput& input, std::string& line);
 
 } // namespace nlnm

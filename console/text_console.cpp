@@ -90,16 +90,21 @@ std::optional<std::string> readAnswer(TextConsole& console, std::string_view pro
         std::optional<std::string> answer = readEditedLine(prompt);
         return answer ? answer : endOfAnswers(console);
     }
-    console.output << prompt;
     std::string answer;
-    if (!console.output) {
-        return endOfAnswers(console);
-    }
-    const LineRead read = readLine(console.input, answer);
-    if (read == LineRead::TOO_LONG) {
-        // The conversation cannot go on without the answer: it is cut as by a read fault.
-        console.input.error = ENOMEM;
-        console.input.exhausted = true;
+    LineRead read = LineRead::TOO_LONG;
+    while (read == LineRead::TOO_LONG) {
+        console.output << prompt;
+        if (!console.output) {
+            return endOfAnswers(console);
+        }
+        read = readLine(console.input, answer);
+        if (read == LineRead::TOO_LONG) {
+            // Refused, and asked for again; the rest of it is skipped as the next is read.
+            if (console.echoesAnswers || !console.input.lastLineEnded) {
+                endLine(console);
+            }
+            writeLine(console, TOO_LONG_ANSWER);
+        }
     }
     if (read != LineRead::LINE) {
         return endOfAnswers(console);

@@ -61,11 +61,15 @@ void writeFixedNumber(TextConsole& console, double value, int decimals);
 // Ends the current line; on a line that holds nothing yet, writes an empty line.
 void endLine(TextConsole& console);
 
+// The line that refuses an answer longer than MAX_LINE_LENGTH.
+constexpr std::string_view TOO_LONG_ANSWER = "an answer is at most 1 MiB long";
+
 // Writes `prompt` on the current line and reads one line of the input (which flushes the output
 // before it waits for a person), or reads it through the line editor. At the end of the input,
 // ends the prompt's line and returns no answer; so too when the output can no longer be written,
-// since nobody would see the answer, and at a read fault, which stays in the input's `error`
-// (an answer too long for memory is one: ENOMEM).
+// since nobody would see the answer, and at a read fault, which stays in the input's `error`.
+// An answer longer than MAX_LINE_LENGTH is refused with TOO_LONG_ANSWER and the prompt comes
+// again.
 // An answer that the end of the input cut short at a terminal (Ctrl-D after some characters)
 // has its line ended too, since the terminal's own echo did not end it.
 std::optional<std::string> readAnswer(TextConsole& console, std::string_view prompt);

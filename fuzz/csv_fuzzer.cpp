@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "messages name lines of the input, in order, one each at most");
         lastLine = line;
     }
-    const std::string written = std::string(CSV_HEADER) + table.rows;
+    const std::string written = csvHeader(*modelsNamed("nlnm")) + table.rows;
     const TableRun readBack = tableOf(written, "nlnm");
     require(readBack.status == 0 && readBack.errors.empty() && readBack.rows == nlnmRowsTwice,
             "the table reads back as its bands");

@@ -53,9 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& band : BANDS) {
         require(isFinite(integrateExactly(curve, band[0], band[1])),
                 "a curve's figures are finite");
-        for (int model = 0; model < MODEL_COUNT; ++model) {
-            const CurveComparison comparison =
-                compareCurve(curve, builtInTables()[model], band[0], band[1]);
+        for (const BuiltInModel& model : builtInModels()) {
+            const CurveComparison comparison = compareCurve(curve, model.table, band[0], band[1]);
             require(isFinite(comparison.curve) && isFinite(comparison.model),
                     "the figures of a comparison are finite");
             require(comparison.belowShare >= 0 && comparison.aboveShare >= 0 &&

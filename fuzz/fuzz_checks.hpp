@@ -10,8 +10,6 @@
 #include <system_error>
 #include <vector>
 
-using namespace nlnm;
-
 inline void require(bool holds, const char* invariant) {
     if (!holds) {
         std::fprintf(stderr, "broken: %s\n", invariant);

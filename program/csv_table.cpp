@@ -105,9 +105,12 @@ int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTa
             writeReadError(errors, fileName, input.error);
             return STATUS_REFUSED;
         }
-        if (line == BandLine::FAULT) {
+        if (line == BandLine::FAULT || line == BandLine::TOO_LONG) {
             writeMessage(errors, why, fileName, file.table.lineNumber);
             status = STATUS_REFUSED;
+            if (line == BandLine::TOO_LONG) {
+                break; // the rest of that input is not read
+            }
             continue;
         }
         writeCsvRows(output, band, tables);

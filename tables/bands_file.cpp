@@ -140,8 +140,8 @@ BandLine readBandLine(BandsFile& file, FrequencyBand& band, std::string& why) {
         case TableLineKind::READ_ERROR:
             return BandLine::READ_ERROR;
         case TableLineKind::TOO_LONG:
-            why = "too long to be held in memory";
-            return BandLine::FAULT;
+            why = LINE_TOO_LONG;
+            return BandLine::TOO_LONG;
         case TableLineKind::BAD_QUOTES:
             why = "a quote is not closed where the field ends";
             return BandLine::FAULT;

@@ -27,6 +27,7 @@ BandsFile bandsFile(LineInput& input);
 enum class BandLine {
     BAND,       // the next band, which can be answered
     FAULT,      // a line that gives no band: the message says why, the line number where
+    TOO_LONG,   // a line longer than MAX_LINE_LENGTH, which ends the file: `why` says so
     END,        // no more lines
     READ_ERROR, // reading failed (errno in the input's `error`)
 };

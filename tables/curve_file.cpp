@@ -173,7 +173,7 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
             read.fault = std::string("read error: ") + std::strerror(input.error);
             return read;
         case TableLineKind::TOO_LONG:
-            return fail("too long to be held in memory");
+            return fail(std::string(LINE_TOO_LONG));
         case TableLineKind::BAD_QUOTES:
             return fail("a quote is not closed where the field ends");
         case TableLineKind::HEADER: {

@@ -46,11 +46,14 @@ struct TextTable {
 
 TextTable textTable(LineInput& input, std::vector<std::string_view> knownNames);
 
+// Why a line longer than MAX_LINE_LENGTH is refused.
+constexpr std::string_view LINE_TOO_LONG = "a line is longer than 1 MiB";
+
 enum class TableLineKind {
     DATA,       // a line of fields
     HEADER,     // a header line: columnNames and separator are set, and hasHeader
     END,        // no more lines
-    TOO_LONG,   // the line could not be held in memory; the reading goes on after it
+    TOO_LONG,   // the line is longer than MAX_LINE_LENGTH; what comes after it is not read
     BAD_QUOTES, // under a header, a quote that is not closed or is followed by more text
     READ_ERROR, // reading failed: errno in the input's `error`; no more lines
 };

@@ -61,19 +61,35 @@ status=$?
 [[ $status -eq 1 && $(cat err) == "nlnm-rms: read error: Is a directory" ]] ||
     fail "dialogue < folder: status $status, errors '$(cat err)'"
 
-# A line far longer than the memory the program may have: said by its line number, and the
-# band after it still answered. In the dialogue such an answer cuts the conversation.
-if [[ $memory_limit == yes ]]; then
-    long_line() { head -c 30000000 /dev/zero | tr '\0' '1'; }
-    { long_line; printf '\n2 20\n'; } | (ulimit -v 40000 && exec "$program" --csv) > out 2> err
-    status=$?
-    expect "--csv long line" 1 "$header
-$row_2_20" "nlnm-rms: line 1: too long to be held in memory"
-    { long_line; printf '\n2 20\n'; } | (ulimit -v 40000 && exec "$program") > out 2> err
-    status=$?
-    [[ $status -eq 1 && $(cat err) == "nlnm-rms: read error: Cannot allocate memory" ]] ||
-        fail "dialogue long line: status $status, errors '$(cat err)'"
-fi
+# A line longer than 1 MiB, far longer here than the memory the program may have: the bands
+# before it are answered, and it stops that input, said by its name and line. In the dialogue
+# such an answer is refused and the prompt comes again. A curve file of one endless line
+# (/dev/zero) stops the run at once.
+long_line() { head -c 30000000 /dev/zero | tr '\0' '1'; }
+limit_memory() {
+    if [[ $memory_limit == yes ]]; then
+        ulimit -v 40000
+    fi
+}
+{ printf '1 10\n'; long_line; printf '\n2 20\n'; } | (limit_memory && exec "$program" --csv) > out 2> err
+status=$?
+expect "--csv long line" 1 "$header
+$row_1_10" "nlnm-rms: line 2: a line is longer than 1 MiB"
+{ printf '1 10\n'; long_line; printf '\n2 20\n'; } > long.txt
+(limit_memory && exec "$program" --csv long.txt second.csv) > out 2> err
+status=$?
+expect "--csv long.txt" 1 "$header
+$row_1_10
+$row_2_20" "nlnm-rms: long.txt: line 2: a line is longer than 1 MiB"
+{ long_line; printf '\n2 20\n'; } | (limit_memory && exec "$program") > out 2> err
+status=$?
+[[ $status -eq 0 && ! -s err ]] || fail "dialogue long line: status $status, errors '$(cat err)'"
+[[ $(grep -c '^bandwidth from' out) -eq 3 && $(grep -c '^an answer is at most 1 MiB long$' out) -eq 1 &&
+    $(grep -c 'between 2 and 20 Hz' out) -eq 3 ]] ||
+    fail "dialogue long line: the answer was not refused and asked again: $(head -c 300 out)"
+(limit_memory && exec timeout 10 "$program" --psd /dev/zero 1 10) > out 2> err
+status=$?
+expect "--psd /dev/zero" 2 "" "nlnm-rms: /dev/zero: line 1: a line is longer than 1 MiB"
 
 # A slow producer: the first row must arrive before the second band is sent.
 mkfifo bands rows

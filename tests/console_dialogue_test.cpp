@@ -144,10 +144,14 @@ TEST(DialogueTest, Sessions) {
 
 // A pasted megabyte-long answer is read whole, shown whole, and read as the numbers it starts
 // with: here 1 followed by five million zeros, beyond any double, against 10.
-TEST(DialogueTest, AMegabyteAnswerIsOneAnswer) {
-    const std::string answer = "1" + std::string(5'000'000, '0') + " 10";
-    EXPECT_EQ(session(answer + "\n1 10\n\n"),
-              HEADER + PROMPT + answer + "\n" + REFUSED + PROMPT + "1 10\n" + BAND_1_TO_10 + END);
+// An answer of a mebibyte is one answer; a longer one is refused, and the prompt comes again.
+TEST(DialogueTest, AnAnswerIsAtMostAMebibyte) {
+    const std::string longest = "1" + std::string(MAX_LINE_LENGTH - 4, '0') + " 10";
+    EXPECT_TRUE(session(longest + "\n1 10\n\n") == HEADER + PROMPT + longest + "\n" + REFUSED +
+                                                       PROMPT + "1 10\n" + BAND_1_TO_10 + END);
+    EXPECT_TRUE(session(longest + "0\n1 10\n\n") == HEADER + PROMPT + "\n" +
+                                                        std::string(TOO_LONG_ANSWER) + "\n" +
+                                                        PROMPT + "1 10\n" + BAND_1_TO_10 + END);
 }
 
 } // namespace

@@ -121,8 +121,14 @@ TEST(ReadAnswerTest, LinesWithoutTheirLineEnds) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(readAll(c.input, false).answers, c.answers);
     }
-    const std::string huge(5'000'000, '7');
-    EXPECT_EQ(readAll(huge + "\n", false).answers, (Answers{huge, std::nullopt}));
+    // The longest answer is read whole; a longer one is refused, and the prompt comes again.
+    const std::string longest(MAX_LINE_LENGTH, '7');
+    EXPECT_TRUE(readAll(longest + "\n", false).answers == (Answers{longest, std::nullopt}));
+    const Session refused = readAll(longest + "7\n1 10\n", false);
+    EXPECT_TRUE(refused.answers == (Answers{"1 10", std::nullopt}));
+    EXPECT_EQ(refused.output, "? " + std::string(TOO_LONG_ANSWER) + "\n? ? \n");
+    EXPECT_EQ(readAll(longest + "7\n1 10\n", true).output,
+              "? \n" + std::string(TOO_LONG_ANSWER) + "\n? 1 10\n? \n");
 }
 
 // At a terminal the terminal echoes; from a pipe the console writes each answer back so the

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +57,52 @@ TEST(LineInputTest, LineEndsAndByteOrderMark) {
         EXPECT_EQ(linesOf(c.text, true), c.fileLines);
         EXPECT_EQ(linesOf(c.text, false), c.answerLines);
     }
+}
+
+// A line is at most MAX_LINE_LENGTH long, its line end not counted. A longer one is said as it
+// passes the limit, and a reader that goes on gets the line after it, whole.
+TEST(LineInputTest, LinesUpToTheLimit) {
+    const std::string longest(MAX_LINE_LENGTH, '7');
+    struct Case {
+        std::string text;
+        std::vector<LineRead> reads; // after them, END
+        std::string lastLine;        // the line of the last LINE read
+    };
+    const Case cases[] = {
+        {longest + "\n1 10\n", {LineRead::LINE, LineRead::LINE}, "1 10"},
+        {longest + "\r\n", {LineRead::LINE}, longest},
+        {longest + "7\n1 10\n", {LineRead::TOO_LONG, LineRead::LINE}, "1 10"},
+        {longest + "7\r\n1 10", {LineRead::TOO_LONG, LineRead::LINE}, "1 10"},
+        {longest + longest + "\n\n", {LineRead::TOO_LONG, LineRead::LINE}, ""},
+        {longest + "7", {LineRead::TOO_LONG}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        for (const bool fileConventions : {true, false}) {
+            LineInput input = textInput(c.text, fileConventions);
+            std::string line;
+            std::string lastLine;
+            for (const LineRead expected : c.reads) {
+                EXPECT_EQ(readLine(input, line), expected);
+                if (expected == LineRead::LINE) {
+                    lastLine = line;
+                }
+            }
+            EXPECT_EQ(readLine(input, line), LineRead::END);
+            EXPECT_EQ(lastLine, c.lastLine);
+        }
+    }
+}
+
+// An endless line (/dev/zero) is said as soon as it passes the limit, with no more memory.
+TEST(LineInputTest, AnEndlessLineIsSaidAtOnce) {
+    const int zeros = open("/dev/zero", O_RDONLY);
+    ASSERT_GE(zeros, 0);
+    LineInput input = descriptorInput(zeros, nullptr, true);
+    std::string line;
+    EXPECT_EQ(readLine(input, line), LineRead::TOO_LONG);
+    EXPECT_LE(line.capacity(), 2 * MAX_LINE_LENGTH);
+    close(zeros);
 }
 
 // Lines that cross the buffer's edge, and a "\r\n" cut between two reads, come out whole.
