@@ -1,5 +1,7 @@
 // Writing a picture file whole or not at all: a reader of the file, or a person who opens it,
-// sees either the old file or the new one, never half of one.
+// sees either the old file or the new one, never half of one. Only a picture is replaced: never
+// a device, a pipe, a socket or a folder, nor the file of a link that another user planted in a
+// shared folder such as /tmp.
 #pragma once
 
 #include <string>
@@ -7,11 +9,28 @@
 
 namespace nlnm {
 
-// Writes `text` to the file at `path`: into a new temporary file beside it (same folder, named
-// "PATH.XXXXXX"), flushed to the disk and closed, then renamed over `path`. The new file gets
-// the permissions that a plain open gives (0666 less the umask). Returns "" on success; on any
-// failure the reason as strerror gives it ("No space left on device"), with the temporary file
-// removed and any old file at `path` untouched. The caller writes "nlnm-rms: PATH: REASON".
+// Why a file is not replaced, beside the reasons strerror gives.
+constexpr std::string_view NOT_A_REGULAR_FILE = "not a regular file";
+constexpr std::string_view PLANTED_LINK =
+    "a symbolic link in a shared sticky folder, owned by another user: not followed";
+
+// Writes `text` to the file at `path`.
+// - A symbolic link is followed, as cp follows it, and its target written (created if it does
+//   not exist). A link in a sticky, world-writable folder (such as /tmp) owned by neither this
+//   user nor the folder's owner is refused with PLANTED_LINK, whatever the kernel's own
+//   protection says.
+// - An existing file that is not a regular file is left as it is: NOT_A_REGULAR_FILE.
+// - The text goes into a new temporary file beside the target (same folder, its name shortened
+//   where the folder's names cannot be so long), flushed to the disk and closed, then renamed
+//   over the target. Where rename cannot replace it (a file mounted over), the finished text is
+//   written into it in place.
+// - An existing picture keeps its mode, and its owner and group where this process may keep
+//   them; a new one gets 0666 less the umask.
+// - SIGINT, SIGTERM, SIGHUP or SIGPIPE while the temporary file exists removes it, leaves the old
+//   file whole, and ends the process as that signal ends it.
+// Returns "" on success; on any failure the reason (as strerror gives it, "No space left on
+// device", or one of those above), with the temporary file removed and any old file untouched.
+// The caller writes "nlnm-rms: PATH: REASON".
 std::string writeFileWhole(const std::string& path, std::string_view text);
 
 } // namespace nlnm

@@ -10,6 +10,9 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -70,6 +73,7 @@ TEST_F(PictureFileTest, WritesTheWholeTextWithTheUsualPermissionsAndReplacesAnOl
     const std::string first(100000, 'a');
     for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
         SCOPED_TRACE(mask);
+        unlink(path.c_str());
         const mode_t previousMask = umask(mask);
         const std::string text = first + std::to_string(mask);
         const std::string why = writeFileWhole(path, text);
@@ -81,6 +85,145 @@ TEST_F(PictureFileTest, WritesTheWholeTextWithTheUsualPermissionsAndReplacesAnOl
     }
     ASSERT_EQ(writeFileWhole(path, ""), "");
     EXPECT_EQ(contentOf(path), "");
+}
+
+// A picture written again keeps the mode and, where the process may keep them, the owner and
+// group it had; only root can give a file to another user, so only root sees the owner kept.
+TEST_F(PictureFileTest, AnOldPictureKeepsItsModeAndOwner) {
+    const std::string path = folder + "/private.svg";
+    ASSERT_EQ(writeFileWhole(path, "old"), "");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(path.c_str(), 12345, 23456), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_EQ(writeFileWhole(path, "new"), "");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(contentOf(path), "new");
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+// A folder, a pipe or a socket where the picture should go is left as it is, never replaced.
+TEST_F(PictureFileTest, WhatIsNotARegularFileIsLeftAsItIs) {
+    const std::string taken = folder + "/taken";
+    ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+    ASSERT_EQ(writeFileWhole(taken + "/inside", "keep"), "");
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string socketPath = folder + "/socket";
+    const int socketDescriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(socketDescriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+              0);
+    for (const std::string& path : {taken, fifo, socketPath}) {
+        SCOPED_TRACE(path);
+        struct stat before {};
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        EXPECT_EQ(writeFileWhole(path, "picture"), NOT_A_REGULAR_FILE);
+        struct stat after {};
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    close(socketDescriptor);
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"fifo", "socket", "taken"}));
+    EXPECT_EQ(contentOf(taken + "/inside"), "keep");
+}
+
+// A link is followed, as cp follows it: its target is written, or made, and the link stays.
+TEST_F(PictureFileTest, LinksAreFollowedToTheirTarget) {
+    const std::string target = folder + "/target.svg";
+    ASSERT_EQ(writeFileWhole(target, "old"), "");
+    ASSERT_EQ(symlink("target.svg", (folder + "/link.svg").c_str()), 0);
+    ASSERT_EQ(symlink((folder + "/link.svg").c_str(), (folder + "/chain.svg").c_str()), 0);
+    ASSERT_EQ(symlink("made.svg", (folder + "/dangling.svg").c_str()), 0);
+    ASSERT_EQ(symlink("loop.svg", (folder + "/loop.svg").c_str()), 0);
+    EXPECT_EQ(writeFileWhole(folder + "/chain.svg", "through two links"), "");
+    EXPECT_EQ(contentOf(target), "through two links");
+    EXPECT_EQ(writeFileWhole(folder + "/dangling.svg", "made"), "");
+    EXPECT_EQ(contentOf(folder + "/made.svg"), "made");
+    EXPECT_EQ(writeFileWhole(folder + "/loop.svg", "never"), std::strerror(ELOOP));
+    for (const char* link : {"/link.svg", "/chain.svg", "/dangling.svg", "/loop.svg"}) {
+        struct stat status {};
+        ASSERT_EQ(lstat((folder + link).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
+    }
+    EXPECT_EQ(folderNames().size(), 6u);
+}
+
+// In a sticky, world-writable folder such as /tmp, a link that neither this user nor the
+// folder's owner owns may have been planted by another user: it is not followed. Making a link
+// that another user owns takes root.
+TEST_F(PictureFileTest, ALinkPlantedInASharedFolderIsRefused) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a link that another user owns";
+    }
+    const std::string shared = folder + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string victim = folder + "/victim";
+    ASSERT_EQ(writeFileWhole(victim, "precious"), "");
+    const std::string planted = shared + "/picture.svg";
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(lchown(planted.c_str(), 12345, 12345), 0);
+    EXPECT_EQ(writeFileWhole(planted, "overwritten"), PLANTED_LINK);
+    EXPECT_EQ(contentOf(victim), "precious");
+    // The folder's owner's own link is followed.
+    ASSERT_EQ(chown(shared.c_str(), 12345, 12345), 0);
+    EXPECT_EQ(writeFileWhole(planted, "the owner's"), "");
+    EXPECT_EQ(contentOf(victim), "the owner's");
+    unlink(planted.c_str());
+}
+
+// A name as long as a folder allows (255 bytes) works: the temporary name is shortened to fit.
+TEST_F(PictureFileTest, TheLongestNameWorks) {
+    const std::string name = std::string(251, 'n') + ".svg";
+    ASSERT_EQ(writeFileWhole(folder + "/" + name, "long"), "");
+    EXPECT_EQ(contentOf(folder + "/" + name), "long");
+    ASSERT_EQ(writeFileWhole(folder + "/" + name, "again"), "");
+    EXPECT_EQ(folderNames(), std::vector<std::string>{name});
+}
+
+// A signal that ends the program while it writes removes the temporary file and leaves the old
+// picture whole, and the program ends as that signal ends it. Each try signals a child at a
+// moment of its own while it writes a long text; some come before, some during, some after.
+TEST_F(PictureFileTest, ASignalDuringTheWriteLeavesNoTemporaryFile) {
+    const std::string path = folder + "/noise.svg";
+    const std::string old(1000, 'o');
+    const std::string text(16 << 20, 'n');
+    ASSERT_EQ(writeFileWhole(path, old), "");
+    int tries = 0;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        for (int delay = 0; delay < 6; ++delay, ++tries) {
+            SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(delay) + " ms");
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                _exit(writeFileWhole(path, text).empty() ? 0 : 1);
+            }
+            usleep(static_cast<useconds_t>(delay * 1000));
+            kill(child, signal);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (WIFSIGNALED(status)) {
+                EXPECT_EQ(WTERMSIG(status), signal);
+            } else {
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+            }
+            EXPECT_EQ(folderNames(), std::vector<std::string>{"noise.svg"});
+            const std::string content = contentOf(path);
+            EXPECT_TRUE(content == old || content == text) << content.size() << " bytes";
+            ASSERT_EQ(writeFileWhole(path, old), "");
+        }
+    }
+    EXPECT_EQ(tries, 24);
 }
 
 TEST_F(PictureFileTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
@@ -101,16 +244,6 @@ TEST_F(PictureFileTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
     EXPECT_EQ(why, std::strerror(EFBIG));
     EXPECT_EQ(contentOf(path), "old picture");
     EXPECT_EQ(folderNames(), std::vector<std::string>{"noise.svg"});
-}
-
-TEST_F(PictureFileTest, AFailedRenameLeavesNothingBehind) {
-    // A folder where the picture should go cannot be replaced by a file.
-    const std::string path = folder + "/taken";
-    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    ASSERT_EQ(writeFileWhole(path + "/inside", "keep"), "");
-    EXPECT_EQ(writeFileWhole(path, "picture"), std::strerror(EISDIR));
-    EXPECT_EQ(folderNames(), std::vector<std::string>{"taken"});
-    EXPECT_EQ(contentOf(path + "/inside"), "keep");
 }
 
 TEST_F(PictureFileTest, APathThatCannotBeCreatedGivesTheReason) {
