@@ -19,6 +19,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nlnm {
@@ -119,6 +120,31 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
     return true;
 }
 
+// Whether the picture's file is one that the run reads: a curve file, a bands file, or the file
+// behind standard input (the same device and inode), which writing the picture would replace.
+bool pictureIsAnInput(const RunSettings& settings, const ProgramStreams& streams) {
+    struct stat picture {};
+    if (settings.picturePath.empty() || stat(settings.picturePath.c_str(), &picture) != 0) {
+        return false;
+    }
+    const auto same = [&picture](const struct stat& input) {
+        return input.st_dev == picture.st_dev && input.st_ino == picture.st_ino;
+    };
+    struct stat input {};
+    if (streams.input.descriptor >= 0 && fstat(streams.input.descriptor, &input) == 0 &&
+        same(input)) {
+        return true;
+    }
+    for (const std::vector<std::string>* files : {&settings.curveFiles, &settings.bandFiles}) {
+        for (const std::string& file : *files) {
+            if (file != "-" && stat(file.c_str(), &input) == 0 && same(input)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // --curve: the numbers are points of the curves, never a band, and there are no files.
 RunSettings curveListing(RunSettings settings, bool csv, std::string_view gridOption,
                          std::vector<BandEdge> points) {
@@ -200,6 +226,9 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
             case OptionId::PLOT:
                 if (given.missing || given.value.empty()) {
                     return usageError("--plot needs the file to write the picture to");
+                }
+                if (given.value == "-") {
+                    return usageError("--plot writes to a file: standard output holds the answers");
                 }
                 settings.picturePath = given.value;
                 break;
@@ -314,6 +343,11 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         return STATUS_USAGE_ERROR;
     }
     const bool answers = settings.mode != Mode::HELP && settings.mode != Mode::VERSION;
+    if (answers && pictureIsAnInput(settings, streams)) {
+        writeMessage(streams.errors, "the picture would overwrite an input of this run",
+                     settings.picturePath);
+        return STATUS_USAGE_ERROR;
+    }
     if (answers && !loadCurves(settings, streams.errors)) {
         return STATUS_USAGE_ERROR;
     }
