@@ -17,12 +17,73 @@ ShortestText shortestText(double value) {
     return text;
 }
 
-std::string printableText(std::string_view text) {
-    std::string shown(text);
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            c = '?';
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text`: 1 to 4, or 0 where its
+// first byte does not start one (a stray continuation, an overlong form, a surrogate, a code
+// point beyond U+10FFFF, or a sequence cut short).
+std::size_t utf8SequenceLength(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80; // the range of the second byte, narrower after some leads
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    }
+    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xbf) {
+            return 0;
         }
+    }
+    return length;
+}
+
+} // namespace
+
+std::string printableText(std::string_view text) {
+    constexpr char HEX[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    const auto escape = [&shown, &HEX](std::string_view bytes) {
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            shown += "\\x";
+            shown += HEX[byte >> 4];
+            shown += HEX[byte & 0xf];
+        }
+    };
+    while (!text.empty()) {
+        const std::size_t length = utf8SequenceLength(text);
+        const auto lead = static_cast<unsigned char>(text[0]);
+        const bool control =
+            (length == 1 && (lead < 0x20 || lead == 0x7f)) ||
+            (length == 2 && lead == 0xc2 && static_cast<unsigned char>(text[1]) <= 0x9f); // C1
+        if (length == 0) {
+            escape(text.substr(0, 1));
+            text.remove_prefix(1);
+            continue;
+        }
+        if (control) {
+            escape(text.substr(0, length));
+        } else {
+            shown += text.substr(0, length);
+        }
+        text.remove_prefix(length);
     }
     return shown;
 }

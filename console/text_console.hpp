@@ -37,7 +37,10 @@ ShortestText shortestText(double value);
 // that needs more than 60 characters so.
 std::string fixedText(double value, int decimals);
 
-// `text` as it can stand in one line of a message: control characters shown as '?'.
+// `text` as it can be shown at a terminal and never obeyed there: each control character (C0,
+// DEL and C1, which terminals may take for the start of an escape sequence) and each byte that
+// is not part of well-formed UTF-8 as "\xHH", its bytes in hexadecimal: "a\x1bb" for a, ESC,
+// b. The rest of the text, UTF-8 beyond the controls, as it is.
 std::string printableText(std::string_view text);
 
 // A terminal's font is the user's own: accepted and left as it is.

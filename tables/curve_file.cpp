@@ -1,6 +1,7 @@
 #include "tables/curve_file.hpp"
 
 #include "console/number_reader.hpp"
+#include "console/text_console.hpp"
 #include "tables/text_table.hpp"
 
 #include <cerrno>
@@ -146,7 +147,7 @@ std::string curveName(std::string_view path) {
     if (dot != std::string_view::npos && dot > 0) {
         name = name.substr(0, dot);
     }
-    return std::string(name.empty() ? path : name);
+    return printableText(name.empty() ? path : name);
 }
 
 CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerless) {

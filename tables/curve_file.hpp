@@ -42,7 +42,8 @@ struct CurveRead {
 CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerless);
 
 // The name a curve goes by: its file's name without folder and last extension
-// (sensors/sts2.csv is sts2).
+// (sensors/sts2.csv is sts2), with its control characters escaped (printableText), so that
+// every output shows the name and none lets a terminal obey it.
 std::string curveName(std::string_view path);
 
 } // namespace nlnm

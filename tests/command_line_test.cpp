@@ -179,16 +179,20 @@ TEST(CommandLineTest, UsageErrors) {
         {{"--model", "--help"}, "\"--help\" is not a model"}, // the name is the next argument
         {{"--models=nhnm"}, "\"--models=nhnm\" is neither an option nor a number"},
         {{"--", "--model", "nhnm"}, "\"--model\" is neither an option nor a number"},
-        // Control characters are shown as '?', so that the message stays one line and sends
-        // nothing to the terminal.
-        {{"a\rb"}, "\"a?b\""},
+        // Control characters are shown escaped, so that the message stays one line and sends
+        // nothing for the terminal to obey: C0, DEL and C1 (U+009B is a terminal's CSI).
+        {{"a\rb"}, "\"a\\x0db\""},
         {{"a\x1b"
           "b"},
-         "\"a?b\""},
-        {{"a\nb"}, "\"a?b\""},
+         "\"a\\x1bb\""},
+        {{"a\nb"}, "\"a\\x0ab\""},
         {{"a\x7f"
           "b"},
-         "\"a?b\""},
+         "\"a\\x7fb\""},
+        {{"a\xc2\x9b"
+          "b"},
+         "\"a\\xc2\\x9bb\""},
+        {{"caf\xc3\xa9"}, "\"caf\xc3\xa9\""}, // other UTF-8 as it is
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);

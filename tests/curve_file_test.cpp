@@ -308,6 +308,35 @@ TEST_F(CurveFileTest, BadFilesAreRefusedByFileAndLine) {
     EXPECT_EQ(twice.output, "");
 }
 
+// A file name with control characters is shown, never obeyed: escaped in the messages, the
+// answer's lines, the CSV, the listing and the picture, and no control byte reaches any of them.
+TEST_F(CurveFileTest, ANameWithControlCharactersIsShownEscaped) {
+    const std::string name = "vault\x1b[2J\x9b";
+    const std::string path =
+        write(name + ".csv", "frequency_hz,acceleration_db\n0.1,-150\n1,-160\n");
+    const std::string shown = "vault\\x1b[2J\\x9b";
+    const std::string picture = folder + "/picture.svg";
+    const std::vector<std::vector<std::string>> runs = {
+        {"--psd", path, "--plot", picture, "0.1", "1"},
+        {"--csv", "--psd", path, "0.1", "1"},
+        {"--curve", "--psd", path},
+        {"--psd", folder + "/missing\x1b.csv", "1", "10"},
+    };
+    for (const std::vector<std::string>& arguments : runs) {
+        SCOPED_TRACE(arguments.front());
+        const ProgramRun run = runWith(arguments);
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+        EXPECT_EQ(run.errors.find('\x1b'), std::string::npos);
+        EXPECT_NE((run.output + run.errors).find(arguments.size() == 4 ? "missing\\x1b" : shown),
+                  std::string::npos)
+            << run.output << run.errors;
+    }
+    std::ifstream file(picture);
+    const std::string svg((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(svg.find('\x1b'), std::string::npos);
+    EXPECT_NE(svg.find(shown), std::string::npos);
+}
+
 TEST(CurveNameTest, TheFileNameWithoutFolderAndLastExtension) {
     EXPECT_EQ(curveName("sensors/sts2.csv"), "sts2");
     EXPECT_EQ(curveName("/data/station.mode.txt"), "station.mode");

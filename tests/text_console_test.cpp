@@ -96,6 +96,34 @@ Session readAll(const std::string& input, bool echoes) {
     return session;
 }
 
+// Text shown at a terminal: controls and bytes outside well-formed UTF-8 escaped, the rest kept.
+TEST(PrintableTextTest, ControlsAndBrokenUtf8Escaped) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain name", "plain name"},
+        {"a\tb\x1b[2J", "a\\x09b\\x1b[2J"},
+        {std::string("\0", 1), "\\x00"},
+        {"\x7f", "\\x7f"},
+        {"\xc2\x9b"
+         "1m",
+         "\\xc2\\x9b"
+         "1m"}, // C1 CSI in UTF-8
+        {"\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x8c\x8d",
+         "\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x8c\x8d"},
+        {"\x9b", "\\x9b"},                            // a stray continuation byte
+        {"\xc0\xaf", "\\xc0\\xaf"},                   // an overlong form
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},          // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}, // beyond U+10FFFF
+        {"\xe2\x82", "\\xe2\\x82"},                   // cut short
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printableText(c.text), c.shown) << c.shown;
+    }
+}
+
 TEST(ReadAnswerTest, LinesWithoutTheirLineEnds) {
     using Answers = std::vector<std::optional<std::string>>;
     struct Case {
