@@ -250,6 +250,10 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
                 settings.curveFiles.emplace_back(given.value);
                 break;
             case OptionId::PSD_COLUMNS:
+                if (settings.curveColumns) {
+                    return usageError("--psd-columns is given once: it names the columns of "
+                                      "every curve file without a header");
+                }
                 settings.curveColumns = curveColumnsNamed(given.value);
                 if (!settings.curveColumns) {
                     return usageError(

@@ -4,11 +4,14 @@
 #include "console/text_console.hpp"
 #include "tables/text_table.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <tuple>
 
 namespace nlnm {
 
@@ -45,27 +48,47 @@ std::vector<std::string_view> curveColumnNames() {
     return names;
 }
 
+enum class NumberField {
+    NUMBER,
+    NOT_A_NUMBER,
+    BELOW_NORMAL, // nonzero, but below the smallest normal double: too few digits to be a level
+};
+
 // A field that is a number, all of it: an optional sign, digits with an optional point and
 // exponent, or inf or nan in any case (which the checks then refuse by name rather than as
 // text). Read by from_chars straight away, since a curve may hold millions of them; a number
-// beyond the double range is read as the dialogue reads it, as infinity or 0.
-bool readNumberField(std::string_view field, double& value) {
+// beyond the double range is read as the dialogue reads it, as infinity; one below the normal
+// range, subnormal or too small for any double, is said to be so.
+NumberField readNumberField(std::string_view field, double& value) {
     std::string_view digits = field;
     if (!digits.empty() && digits[0] == '+') {
         digits.remove_prefix(1);
         if (!digits.empty() && digits[0] == '-') {
-            return false;
+            return NumberField::NOT_A_NUMBER;
         }
     }
     const char* end = digits.data() + digits.size();
     const std::from_chars_result read = std::from_chars(digits.data(), end, value);
     if (read.ptr != end || digits.empty()) {
-        return false;
+        return NumberField::NOT_A_NUMBER;
     }
     if (read.ec == std::errc::result_out_of_range) {
         value = numberPrefixValue(field);
+    } else if (read.ec != std::errc()) {
+        return NumberField::NOT_A_NUMBER;
     }
-    return read.ec == std::errc() || read.ec == std::errc::result_out_of_range;
+    const bool underflow = read.ec == std::errc::result_out_of_range && value == 0;
+    const bool subnormal = value != 0 && std::fabs(value) < DBL_MIN;
+    return underflow || subnormal ? NumberField::BELOW_NORMAL : NumberField::NUMBER;
+}
+
+// Whether every field names a column of a curve file: a header where points should be.
+bool areColumnNames(const std::vector<std::string_view>& fields) {
+    const std::vector<std::string_view> names = curveColumnNames();
+    return std::all_of(fields.begin(), fields.end(), [&names](std::string_view field) {
+        return std::any_of(names.begin(), names.end(),
+                           [field](std::string_view name) { return sameName(name, field); });
+    });
 }
 
 // The columns a header names, or why it names no curve.
@@ -101,10 +124,13 @@ HeaderColumns headerColumns(const TextTable& table) {
             levelNames = name;
         }
     }
+    // What a header may name, as both faults list it.
+    const std::string known = "the axis, " + std::string(AXIS_COLUMN_NAMES) +
+                              ", and the level, one of " + levelColumnNames();
     if (found.axis < 0) {
-        found.fault = "no axis column: the header names " + std::string(AXIS_COLUMN_NAMES);
+        found.fault = "no axis column: a header names " + known;
     } else if (found.level < 0) {
-        found.fault = "no level column: the header names one of " + levelColumnNames();
+        found.fault = "no level column: a header names " + known;
     }
     return found;
 }
@@ -153,7 +179,8 @@ std::string curveName(std::string_view path) {
 CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerless) {
     CurveRead read;
     TextTable table = textTable(input, curveColumnNames());
-    bool named = false; // the columns are known, from a header or from `headerless`
+    bool named = false;       // the columns are known, from a header or from `headerless`
+    long long headerLine = 0; // the line of the header that named them
     HeaderColumns columns;
     std::size_t fieldCount = 2;
     int direction = 0; // +1 for a rising axis, -1 for a falling one, 0 before two points
@@ -178,6 +205,10 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
         case TableLineKind::BAD_QUOTES:
             return fail("a quote is not closed where the field ends");
         case TableLineKind::HEADER: {
+            if (headerLine > 0) {
+                return fail("a second header: the columns are named on line " +
+                            std::to_string(headerLine));
+            }
             HeaderColumns header = headerColumns(table);
             if (!header.fault.empty()) {
                 // A comment that happens to be made of column names stays a comment.
@@ -189,6 +220,7 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
             }
             columns = header;
             named = true;
+            headerLine = table.lineNumber;
             fieldCount = table.columnNames.size();
             continue;
         }
@@ -214,11 +246,22 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
             const std::string_view levelName = levelFormName(columns.columns.form);
             double axis = 0;
             double value = 0;
-            if (!readNumberField(table.fields[static_cast<std::size_t>(columns.axis)], axis)) {
-                return fail(std::string(axisName) + " is not a number");
-            }
-            if (!readNumberField(table.fields[static_cast<std::size_t>(columns.level)], value)) {
-                return fail(std::string(levelName) + " is not a number");
+            for (const auto& [column, number, name] :
+                 {std::tuple{columns.axis, &axis, axisName},
+                  std::tuple{columns.level, &value, levelName}}) {
+                switch (readNumberField(table.fields[static_cast<std::size_t>(column)], *number)) {
+                case NumberField::NUMBER:
+                    break;
+                case NumberField::NOT_A_NUMBER:
+                    if (headerLine > 0 && areColumnNames(table.fields)) {
+                        return fail("a second header: the columns are named on line " +
+                                    std::to_string(headerLine));
+                    }
+                    return fail(std::string(name) + " is not a number");
+                case NumberField::BELOW_NORMAL:
+                    return fail(std::string(name) +
+                                " is below the smallest normal double, 2.2e-308");
+                }
             }
             if (!periodAxis && axis == 0) {
                 read.zeroHertzLines.push_back(table.lineNumber);
@@ -249,7 +292,8 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
             }
             const double level = accelerationDecibels(columns.columns.form, value, period);
             if (!(std::fabs(level) <= CURVE_LEVEL_LIMIT)) {
-                return fail("the level is beyond any density a double holds");
+                return fail(
+                    "the level is beyond 3000 dB either way, a density outside 1e-300 to 1e300");
             }
             previousAxis = axis;
             read.points.push_back({period, level});

@@ -177,6 +177,8 @@ TEST(CommandLineTest, UsageErrors) {
         {{"--model="}, "\"\" is not a model: nlnm, nhnm or both"},
         {{"--model=nlnm,nhnm"}, "\"nlnm,nhnm\" is not a model"},
         {{"--model", "--help"}, "\"--help\" is not a model"}, // the name is the next argument
+        {{"--psd-columns", "period_s,acceleration_db", "--psd-columns=frequency_hz,velocity_db"},
+         "--psd-columns is given once"},
         {{"--models=nhnm"}, "\"--models=nhnm\" is neither an option nor a number"},
         {{"--", "--model", "nhnm"}, "\"--model\" is neither an option nor a number"},
         // Control characters are shown escaped, so that the message stays one line and sends

@@ -197,6 +197,12 @@ TEST_F(CurveFileTest, TheTableHeaderFitsItsRows) {
 
 // Every way a curve file can be wrong gives one line naming the file and, where it is one line,
 // that line; nothing on standard output, status 2, and no dialogue.
+// The columns a curve file's header may name, as the messages list them.
+const std::string KNOWN_COLUMNS =
+    "the axis, frequency_hz or period_s, and the level, one of acceleration_db, velocity_db, "
+    "displacement_db, acceleration_psd, velocity_psd, displacement_psd, acceleration_asd, "
+    "velocity_asd, displacement_asd";
+
 TEST_F(CurveFileTest, BadFilesAreRefusedByFileAndLine) {
     struct Case {
         const char* name;
@@ -213,13 +219,34 @@ TEST_F(CurveFileTest, BadFilesAreRefusedByFileAndLine) {
         {"names.csv",
          "f,db\n1,-170\n2,-171\n",
          {},
-         "line 1: no axis column: the header names frequency_hz or period_s"},
+         "line 1: no axis column: a header names " + KNOWN_COLUMNS},
         {"nolevel.csv",
          "frequency_hz,level\n1,-170\n",
          {},
-         "line 1: no level column: the header names one of acceleration_db, velocity_db, "
-         "displacement_db, acceleration_psd, velocity_psd, displacement_psd, acceleration_asd, "
-         "velocity_asd, displacement_asd"},
+         "line 1: no level column: a header names " + KNOWN_COLUMNS},
+        // A second header never wins in silence, in a comment before the first or among the
+        // points.
+        {"second.csv",
+         "# period_s,acceleration_db\nfrequency_hz,velocity_db\n1,-150\n2,-160\n",
+         {},
+         "line 2: a second header: the columns are named on line 1"},
+        {"middle.csv",
+         header + "1,-150\n\nperiod_s,velocity_db\n2,-160\n",
+         {},
+         "line 4: a second header: the columns are named on line 1"},
+        // Numbers below the normal range have too few digits for a level: said as they are.
+        {"subnormal.csv",
+         header + "1e-310,-170\n1,-170\n",
+         {},
+         "line 2: frequency_hz is below the smallest normal double, 2.2e-308"},
+        {"underflow.csv",
+         header + "1e-400,-170\n1,-170\n",
+         {},
+         "line 2: frequency_hz is below the smallest normal double, 2.2e-308"},
+        {"denormal.csv",
+         "frequency_hz,acceleration_psd\n0.1,4.9e-324\n1,1e-15\n",
+         {},
+         "line 2: acceleration_psd is below the smallest normal double, 2.2e-308"},
         {"axes.csv",
          "frequency_hz,Period_s,acceleration_db\n",
          {},
@@ -248,9 +275,9 @@ TEST_F(CurveFileTest, BadFilesAreRefusedByFileAndLine) {
          {},
          "line 3: a density must be positive"},
         {"tiny.csv",
-         "frequency_hz,acceleration_psd\n1,1e-320\n",
+         "frequency_hz,acceleration_psd\n1,1e-305\n",
          {},
-         "line 2: the level is beyond any density a double holds"},
+         "line 2: the level is beyond 3000 dB either way, a density outside 1e-300 to 1e300"},
         {"fields.csv", header + "1,-170,x\n", {}, "line 2: 3 fields where the header has 2"},
         {"repeat.csv",
          header + "1,-170\n1,-171\n",
