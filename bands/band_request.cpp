@@ -9,13 +9,34 @@ namespace {
 // An edge this close below the end is the end: 10^(12/3) mHz is not exactly 10 Hz.
 constexpr double END_TOLERANCE = 1e-9;
 
+// Edge k of a grid from `start`: start * base^(k / N). Where base^(k / N) alone passes the
+// double range, as it does over a grid of more than 308 decades, the product is formed in long
+// double, whose exponent reaches far beyond, so that no edge inside the double range overflows.
 double gridEdge(const BandRequest& request, double start, long long k) {
-    return start * std::pow(request.base, static_cast<double>(k) / request.stepsPerBase);
+    const double exponent = static_cast<double>(k) / request.stepsPerBase;
+    const double factor = std::pow(request.base, exponent);
+    const double edge = start * factor;
+    if (std::isfinite(factor) && std::isfinite(edge) && (edge != 0 || start == 0)) {
+        return edge;
+    }
+    return static_cast<double>(
+        static_cast<long double>(start) *
+        std::pow(static_cast<long double>(request.base), static_cast<long double>(exponent)));
+}
+
+// Whether a grid's first two edges, its nearest, are at least a double's step apart, so that no
+// two neighbouring edges of it are the same double.
+bool edgesPart(const BandRequest& request, double start) {
+    const double step = std::nextafter(start, INFINITY) - start;
+    const long double growth =
+        std::pow(static_cast<long double>(request.base), 1.0L / request.stepsPerBase) - 1;
+    return static_cast<long double>(start) * growth >= step && gridEdge(request, start, 1) > start;
 }
 
 } // namespace
 
-std::optional<std::string_view> gridFault(BandEdge first, BandEdge second) {
+std::optional<std::string_view> gridFault(const BandRequest& request, BandEdge first,
+                                          BandEdge second) {
     if (first.kind != second.kind) {
         return "a grid's edges are both frequencies or both periods";
     }
@@ -25,6 +46,9 @@ std::optional<std::string_view> gridFault(BandEdge first, BandEdge second) {
     if (!(0 < lower && lower < upper && upper < INFINITY)) {
         return periods ? "a grid needs two periods with 0 < T1 < T2 < infinity"
                        : "a grid needs 0 < F1 < F2 < infinity";
+    }
+    if (!edgesPart(request, lower)) {
+        return "a grid's neighbouring edges would be the same double: too fine that near 0";
     }
     return std::nullopt;
 }

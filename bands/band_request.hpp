@@ -20,9 +20,11 @@ struct BandRequest {
 
 constexpr int MOST_GRID_STEPS = 1000;
 
-// Why the edges cannot carry a grid: both must be frequencies, or both periods, with
-// 0 < F1 < F2 < infinity (periods in either order). None for sound edges.
-std::optional<std::string_view> gridFault(BandEdge first, BandEdge second);
+// Why the edges cannot carry the request's grid: both must be frequencies, or both periods, with
+// 0 < F1 < F2 < infinity (periods in either order), and neighbouring edges at least a double's
+// step apart, which the first two, the nearest, tell. None for sound edges.
+std::optional<std::string_view> gridFault(const BandRequest& request, BandEdge first,
+                                          BandEdge second);
 
 // Band k of the request, counted from 0: false past the last band. The band alone is band 0,
 // or its refusal. A grid's edges are each computed from F1 afresh, up to the first edge at or

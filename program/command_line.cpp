@@ -327,7 +327,8 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
         if (!settings.bandGiven) {
             return usageError(std::string(gridOption) + " needs the band F1 F2 to cut");
         }
-        if (const std::optional<std::string_view> fault = gridFault(numbers[0], numbers[1])) {
+        if (const std::optional<std::string_view> fault =
+                gridFault(settings.request, numbers[0], numbers[1])) {
             return usageError(std::string(*fault));
         }
     }

@@ -186,8 +186,9 @@ TEST(BandGridTest, PeriodsAreCutInPeriods) {
 TEST(BandGridTest, GridFaults) {
     const EdgeKind HZ = EdgeKind::FREQUENCY;
     const EdgeKind S = EdgeKind::PERIOD;
-    EXPECT_EQ(gridFault({1, HZ}, {2, HZ}), std::nullopt);
-    EXPECT_EQ(gridFault({300, S}, {30, S}), std::nullopt);
+    const BandRequest thirds{{}, {}, 3, 2};
+    EXPECT_EQ(gridFault(thirds, {1, HZ}, {2, HZ}), std::nullopt);
+    EXPECT_EQ(gridFault(thirds, {300, S}, {30, S}), std::nullopt);
     for (const auto& [first, second] : {std::pair<BandEdge, BandEdge>{{0, HZ}, {2, HZ}},
                                         {{-1, HZ}, {2, HZ}},
                                         {{2, HZ}, {1, HZ}},
@@ -197,7 +198,53 @@ TEST(BandGridTest, GridFaults) {
                                         {{0, S}, {1, S}},
                                         {{1, S}, {INF, S}},
                                         {{1, HZ}, {2, S}}}) {
-        EXPECT_NE(gridFault(first, second), std::nullopt) << first.value << " " << second.value;
+        EXPECT_NE(gridFault(thirds, first, second), std::nullopt)
+            << first.value << " " << second.value;
+    }
+    // Near 0 a double's steps are too coarse for fine grids: neighbouring edges would be one
+    // double. A coarser grid from the same edge, or a finer one from a larger edge, is sound.
+    const BandRequest fine{{}, {}, 1000, 2};
+    const double smallest = std::numeric_limits<double>::denorm_min();
+    EXPECT_NE(gridFault(fine, {smallest, HZ}, {1e-300, HZ}), std::nullopt);
+    EXPECT_NE(gridFault(fine, {1e-321, HZ}, {1e-300, HZ}), std::nullopt);
+    EXPECT_EQ(gridFault(fine, {1e-300, HZ}, {1e300, HZ}), std::nullopt);
+    EXPECT_EQ(gridFault(BandRequest{{}, {}, 1, 2}, {smallest, HZ}, {1e-300, HZ}), std::nullopt);
+}
+
+// Over more decades than a double's powers of ten reach, the edges are still found: every edge
+// that base^(k / N) alone gives stays that very double, and those beyond it come out finite,
+// rising, and ending past F2.
+TEST(BandGridTest, GridsOverAnyRange) {
+    struct Case {
+        BandEdge first;
+        BandEdge second;
+        double base;
+        int steps;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {{1e-300, EdgeKind::FREQUENCY}, {1e300, EdgeKind::FREQUENCY}, 2, 1000, 1993157},
+        {{1e-200, EdgeKind::PERIOD}, {1e200, EdgeKind::PERIOD}, 10, 1, 400},
+        {{1e-300, EdgeKind::FREQUENCY}, {1e300, EdgeKind::FREQUENCY}, 10, 3, 1800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        const std::vector<FrequencyBand> bands = gridOf(c.first, c.second, c.base, c.steps);
+        ASSERT_EQ(bands.size(), c.count);
+        const bool periods = c.first.kind == EdgeKind::PERIOD;
+        const double start = c.first.value;
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            const double lower = periods ? bands[k].shorterPeriod : bands[k].f1;
+            const double upper = periods ? bands[k].longerPeriod : bands[k].f2;
+            ASSERT_TRUE(lower < upper && std::isfinite(upper)) << k;
+            const double factor = std::pow(c.base, static_cast<double>(k) / c.steps);
+            if (std::isfinite(factor)) {
+                ASSERT_EQ(lower, start * factor) << k;
+            }
+        }
+        const double last = periods ? bands.back().longerPeriod : bands.back().f2;
+        EXPECT_GE(last, c.second.value);
+        EXPECT_LT(last, c.second.value * std::pow(c.base, 1.0 / c.steps) * (1 + 1e-9));
     }
 }
 
