@@ -57,6 +57,17 @@ static_assert(LEGEND_TOP > PERIOD_TITLE_BASELINE, "the legend starts below the a
 // their visible part to well within a pixel and their pixels stay finite.
 constexpr double LEVEL_DRAWING_BOUND = 1e6;
 
+// A line of more points than this is thinned to what its pixel columns show, at most four points
+// a column, the columns widened so that all thinned lines together have at most about
+// MOST_THINNED_POINTS: a picture of a curve of millions of points stays small enough for any
+// renderer, and shows every peak.
+constexpr std::size_t MOST_PLAIN_POINTS = 2000;
+constexpr double MOST_THINNED_POINTS = 40000;
+
+// More bands than this are shaded as the union of their spans, merged where they overlap or lie
+// less than a pixel apart, so that the picture of a million bands stays small.
+constexpr std::size_t MOST_SEPARATE_BANDS = 200;
+
 struct LineStyle {
     const char* colour;
     const char* dashes; // "" for solid
@@ -224,20 +235,76 @@ bool clipToPlot(Pixel& from, Pixel& to) {
     return true;
 }
 
-// The path data of `points`, cut to the plot area: one subpath for each run that stays in it.
-std::string pathData(const FigureLayout& layout, const std::vector<FigurePoint>& points) {
+// A drawn point of a line in the figure's pixels; `breaks` where the line breaks before it.
+struct LinePixel {
+    Pixel at;
+    bool breaks;
+};
+
+// The line's points in pixels, a break before each run that follows a point that draws nothing.
+std::vector<LinePixel> linePixels(const FigureLayout& layout,
+                                  const std::vector<FigurePoint>& points) {
+    std::vector<LinePixel> pixels;
+    pixels.reserve(points.size());
+    bool breaks = true;
+    for (const FigurePoint& point : points) {
+        if (!drawable(point)) {
+            breaks = true;
+            continue;
+        }
+        const double level = std::clamp(point.level, -LEVEL_DRAWING_BOUND, LEVEL_DRAWING_BOUND);
+        pixels.push_back({{periodX(layout, point.period), levelY(layout, level)}, breaks});
+        breaks = false;
+    }
+    return pixels;
+}
+
+// A long line thinned to what a column of `columnWidth` pixels shows: within each column and
+// run, its first point, its lowest and its highest in the order they come, and its last, so that
+// no peak is lost and the line still passes every column it passed.
+std::vector<LinePixel> thinned(const std::vector<LinePixel>& pixels, double columnWidth) {
+    std::vector<LinePixel> kept;
+    std::size_t start = 0;
+    while (start < pixels.size()) {
+        const double column = std::floor(pixels[start].at.x / columnWidth);
+        std::size_t end = start + 1;
+        while (end < pixels.size() && !pixels[end].breaks &&
+               std::floor(pixels[end].at.x / columnWidth) == column) {
+            ++end;
+        }
+        std::size_t lowest = start;
+        std::size_t highest = start;
+        for (std::size_t k = start; k < end; ++k) {
+            lowest = pixels[k].at.y > pixels[lowest].at.y ? k : lowest; // y grows downward
+            highest = pixels[k].at.y < pixels[highest].at.y ? k : highest;
+        }
+        // In the order they come, each once.
+        const std::size_t order[] = {start, std::min(lowest, highest), std::max(lowest, highest),
+                                     end - 1};
+        std::size_t previous = end;
+        for (const std::size_t k : order) {
+            if (k != previous) {
+                kept.push_back(pixels[k]);
+                previous = k;
+            }
+        }
+        start = end;
+    }
+    return kept;
+}
+
+// The path data of `pixels`, cut to the plot area: one subpath for each run that stays in it.
+std::string pathData(const std::vector<LinePixel>& pixels) {
     std::string data;
     bool havePrevious = false;
     Pixel previous{};
     bool penDown = false; // the path's current point is `pen`
     Pixel pen{};
-    for (const FigurePoint& point : points) {
-        if (!drawable(point)) {
+    for (const LinePixel& pixel : pixels) {
+        if (pixel.breaks) {
             havePrevious = false;
-            continue;
         }
-        const double level = std::clamp(point.level, -LEVEL_DRAWING_BOUND, LEVEL_DRAWING_BOUND);
-        const Pixel current{periodX(layout, point.period), levelY(layout, level)};
+        const Pixel current = pixel.at;
         if (havePrevious) {
             Pixel from = previous;
             Pixel to = current;
@@ -264,8 +331,13 @@ std::string pathData(const FigureLayout& layout, const std::vector<FigurePoint>&
     return data;
 }
 
-void appendLinePath(std::string& out, const FigureLayout& layout, const FigureLine& line) {
-    const std::string data = pathData(layout, line.points);
+void appendLinePath(std::string& out, const FigureLayout& layout, const FigureLine& line,
+                    double columnWidth) {
+    std::vector<LinePixel> pixels = linePixels(layout, line.points);
+    if (pixels.size() > MOST_PLAIN_POINTS) {
+        pixels = thinned(pixels, columnWidth);
+    }
+    const std::string data = pathData(pixels);
     if (data.empty()) {
         return;
     }
@@ -275,30 +347,60 @@ void appendLinePath(std::string& out, const FigureLayout& layout, const FigureLi
     out += "/>\n";
 }
 
-void appendBands(std::string& out, const NoiseFigure& figure, const FigureLayout& layout) {
-    const double opacity = figure.bands.size() == 1 ? ONE_BAND_OPACITY : BAND_OPACITY;
+void appendShade(std::string& out, double left, double right, double opacity) {
+    out += "<rect";
+    appendAttribute(out, "x", left);
+    appendAttribute(out, "y", PLOT_TOP);
+    appendAttribute(out, "width", right - left);
+    appendAttribute(out, "height", PLOT_BOTTOM - PLOT_TOP);
+    appendAttribute(out, "fill", BAND_COLOUR);
+    appendAttribute(out, "fill-opacity", opacity);
+    out += "/>\n";
+}
+
+// The bands' spans across the plot, in pixels: 0 and below, as any edge beyond the axis, reach to
+// the plot's edge; a NaN edge or a span of no width shades nothing.
+std::vector<std::pair<double, double>> bandSpans(const NoiseFigure& figure,
+                                                 const FigureLayout& layout) {
+    const auto x = [&layout](double period) {
+        return period <= 0 ? PLOT_LEFT : std::clamp(periodX(layout, period), PLOT_LEFT, PLOT_RIGHT);
+    };
+    std::vector<std::pair<double, double>> spans;
     for (const PeriodSpan& band : figure.bands) {
         if (std::isnan(band.shorter) || std::isnan(band.longer)) {
             continue;
         }
-        // 0 and below, as any edge beyond the axis, shade to the plot's edge.
-        const auto x = [&layout](double period) {
-            return period <= 0 ? PLOT_LEFT
-                               : std::clamp(periodX(layout, period), PLOT_LEFT, PLOT_RIGHT);
-        };
         const double left = std::min(x(band.shorter), x(band.longer));
         const double right = std::max(x(band.shorter), x(band.longer));
-        if (right <= left) {
-            continue;
+        if (right > left) {
+            spans.emplace_back(left, right);
         }
-        out += "<rect";
-        appendAttribute(out, "x", left);
-        appendAttribute(out, "y", PLOT_TOP);
-        appendAttribute(out, "width", right - left);
-        appendAttribute(out, "height", PLOT_BOTTOM - PLOT_TOP);
-        appendAttribute(out, "fill", BAND_COLOUR);
-        appendAttribute(out, "fill-opacity", opacity);
-        out += "/>\n";
+    }
+    return spans;
+}
+
+void appendBands(std::string& out, const NoiseFigure& figure, const FigureLayout& layout) {
+    std::vector<std::pair<double, double>> spans = bandSpans(figure, layout);
+    if (figure.bands.size() <= MOST_SEPARATE_BANDS) {
+        // Each its own shade, so that where several overlap the shade darkens.
+        const double opacity = figure.bands.size() == 1 ? ONE_BAND_OPACITY : BAND_OPACITY;
+        for (const auto& [left, right] : spans) {
+            appendShade(out, left, right, opacity);
+        }
+        return;
+    }
+    std::sort(spans.begin(), spans.end());
+    std::size_t merged = 0;
+    for (std::size_t k = 1; k < spans.size(); ++k) {
+        if (spans[k].first < spans[merged].second + 1) {
+            spans[merged].second = std::max(spans[merged].second, spans[k].second);
+        } else {
+            spans[++merged] = spans[k];
+        }
+    }
+    spans.resize(spans.empty() ? 0 : merged + 1);
+    for (const auto& [left, right] : spans) {
+        appendShade(out, left, right, BAND_OPACITY);
     }
 }
 
@@ -478,15 +580,22 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
 
     appendBands(out, figure, layout);
     appendGrid(out, layout);
+    // The long lines share the budget of thinned points: four a column at most.
+    const auto longLines =
+        std::count_if(figure.lines.begin(), figure.lines.end(), [](const FigureLine& line) {
+            return line.points.size() > MOST_PLAIN_POINTS;
+        });
+    const double columnWidth = std::max(
+        1.0, 4 * (PLOT_RIGHT - PLOT_LEFT) * static_cast<double>(longLines) / MOST_THINNED_POINTS);
     // The dark lines first, the user's curves over them.
     for (const FigureLine& line : figure.lines) {
         if (line.kind != LineKind::CURVE) {
-            appendLinePath(out, layout, line);
+            appendLinePath(out, layout, line, columnWidth);
         }
     }
     for (const FigureLine& line : figure.lines) {
         if (line.kind == LineKind::CURVE) {
-            appendLinePath(out, layout, line);
+            appendLinePath(out, layout, line, columnWidth);
         }
     }
     appendAxes(out, layout);

@@ -197,6 +197,55 @@ TEST(NoisePictureTest, ACurveInItsColourAndItsNameEscaped) {
     EXPECT_EQ(text.find("a<b"), std::string::npos);
 }
 
+// A picture of tens of thousands of bands and a curve of a million points stays within 1 MiB,
+// well-formed for xmllint without --huge and drawn by the renderer: the bands as the union of
+// their spans, the curve thinned to its pixel columns with every peak kept. The curve is flat at
+// -170 dB but for one point at -60 dB, a spike that only its own column shows.
+TEST(NoisePictureTest, AnyPictureStaysSmallAndKeepsItsPeaks) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
+    const std::string curveFile = picturePath("million.csv");
+    const int count = 1000000;
+    const int spike = 700000;
+    std::vector<CurvePoint> points;
+    {
+        std::ofstream file(curveFile);
+        file << "period_s,acceleration_db\n";
+        for (int k = 0; k < count; ++k) {
+            const double period = std::pow(10.0, -1 + 6.0 * k / (count - 1));
+            const double level = k == spike ? -60 : -170;
+            file << period << ',' << level << '\n';
+            points.push_back({period, level});
+        }
+    }
+    const double spikePeriod = points[spike].period;
+    // The figure as the program makes it, for its layout.
+    NoiseTables tables = bothModels();
+    tables.models.resize(1);
+    tables.curves.push_back(curveTable("million", points));
+    const BandRequest grid{{1e-5, EdgeKind::FREQUENCY}, {1e4, EdgeKind::FREQUENCY}, 1000, 2};
+    std::vector<FrequencyBand> bands;
+    FrequencyBand band{};
+    std::optional<std::string_view> refusal;
+    for (long long k = 0; requestedBand(grid, k, band, refusal); ++k) {
+        bands.push_back(band);
+    }
+    const Rendered rendered =
+        renderRun("million", {"--csv", "--psd", curveFile, "--per-octave", "1000", "1e-5", "1e4"},
+                  bands, tables);
+    EXPECT_EQ(rendered.run.status, 0) << rendered.run.errors;
+    std::ifstream svg(picturePath("million.svg"), std::ios::binary | std::ios::ate);
+    const auto size = static_cast<long long>(svg.tellg());
+    EXPECT_LE(size, 1 << 20);
+    EXPECT_GT(size, 0);
+    const FigureLayout& layout = rendered.layout;
+    const Rgb orange = colourFromHex(curveColour(0));
+    EXPECT_TRUE(colourNear(rendered.picture, periodX(layout, spikePeriod), levelY(layout, -60),
+                           orange, 60, 2))
+        << describeNear(rendered.picture, periodX(layout, spikePeriod), levelY(layout, -60), 2);
+    expectLineAt(rendered, 30.0, -170, orange, "the curve");
+    expectShade(rendered, 1000.0, -65, shade(0.15)); // one light shade over them all
+}
+
 // A picture that cannot be written: stdout whole all the same, the reason on stderr, status 1.
 TEST(NoisePictureTest, AnUnwritablePictureFailsTheRunButNotTheAnswers) {
     const ProgramRun plain = runWith({"1", "10"});
