@@ -20,8 +20,8 @@ double powerLawFactor(double s, double logWidth) {
     return exponent == 0 ? logWidth : -std::expm1(-exponent) / magnitude;
 }
 
-double densityAtFrequency(double levelAtOneSecond, double slope, double frequency) {
-    return std::pow(10.0, (levelAtOneSecond - slope * std::log10(frequency)) / 10);
+double density(double level) {
+    return std::pow(10.0, level / 10);
 }
 
 void add(MeanSquares& sums, const MeanSquares& piece) {
@@ -30,11 +30,28 @@ void add(MeanSquares& sums, const MeanSquares& piece) {
     sums.displacement += piece.displacement;
 }
 
+// Row `row`'s mean squares over the part lo to hi (Hz) of its span: a model's from its line
+// through 1 s, a curve's from its levels at lo and hi along the stretch.
+MeanSquares rowPartMeanSquares(const ModelTable& table, int row, double lo, double hi) {
+    if (!table.anchoredAtStarts) {
+        return powerLawMeanSquares(table.levelAtOneSecond[row], table.slope[row], lo, hi);
+    }
+    return powerLawMeanSquaresOfEnds(rowLevel(table, row, 1 / lo), rowLevel(table, row, 1 / hi),
+                                     table.slope[row], lo, hi, logRatio(hi, lo));
+}
+
 } // namespace
 
 MeanSquares powerLawMeanSquares(double levelAtOneSecond, double slope, double lo, double hi) {
     const double ratio = hi / lo;
     const double logWidth = std::isfinite(ratio) ? std::log(ratio) : std::log(hi) - std::log(lo);
+    return powerLawMeanSquaresOfEnds(levelAtOneSecond - slope * std::log10(lo),
+                                     levelAtOneSecond - slope * std::log10(hi), slope, lo, hi,
+                                     logWidth);
+}
+
+MeanSquares powerLawMeanSquaresOfEnds(double levelAtLo, double levelAtHi, double slope, double lo,
+                                      double hi, double logWidth) {
     // The acceleration density is c * f^q with q = -slope / 10; velocity's and displacement's
     // are c * f^(q-2) and c * f^(q-4) over (2 pi)^2 and (2 pi)^4. Each integrand rises with f
     // when its exponent + 1 is positive, and is then formed from hi, otherwise from lo. Since
@@ -44,10 +61,8 @@ MeanSquares powerLawMeanSquares(double levelAtOneSecond, double slope, double lo
     const double accelerationS = q + 1;
     const double velocityS = q - 1;
     const double displacementS = q - 3;
-    const double densityHi =
-        accelerationS > 0 ? densityAtFrequency(levelAtOneSecond, slope, hi) : 0.0;
-    const double densityLo =
-        displacementS > 0 ? 0.0 : densityAtFrequency(levelAtOneSecond, slope, lo);
+    const double densityHi = accelerationS > 0 ? density(levelAtHi) : 0.0;
+    const double densityLo = displacementS > 0 ? 0.0 : density(levelAtLo);
     // Each from the larger end: density * ref^(1 - 2m) / (2 pi)^(2m) times the factor, ref's
     // powers divided one by one so that none overflows before the quotient must.
     const double accelerationRef = accelerationS > 0 ? hi : lo;
@@ -99,8 +114,7 @@ MeanSquares bandMeanSquares(const ModelTable& table, double f1, double f2) {
             const double lo = std::max(rowLo, lower);
             const double hi = std::min(rowHi, upper);
             if (lo < hi) {
-                add(sums,
-                    powerLawMeanSquares(table.levelAtOneSecond[row], table.slope[row], lo, hi));
+                add(sums, rowPartMeanSquares(table, row, lo, hi));
             }
         }
         rowHi = rowLo;

@@ -17,6 +17,13 @@ namespace nlnm {
 // is finite or +infinity (for densities beyond the double range), never NaN.
 MeanSquares powerLawMeanSquares(double levelAtOneSecond, double slope, double lo, double hi);
 
+// The same from the segment's own ends: its level (dB) at lo and at hi, its slope (dB per
+// decade of period) and its width ln(hi / lo), given rather than worked out from lo and hi, so
+// that a stretch between near ends keeps its digits. powerLawMeanSquares is this with the levels
+// of the line through 1 s.
+MeanSquares powerLawMeanSquaresOfEnds(double levelAtLo, double levelAtHi, double slope, double lo,
+                                      double hi, double logWidth);
+
 // Exact mean squares of `table` over the band f1 to f2 (Hz), within the frequencies where it has
 // a density (lowestFrequency to highestFrequency; beyond them nothing is added): its rows and,
 // for the NLNM, the old LNM level from 10 Hz up to f2. All 0 when no part of the band lies

@@ -36,7 +36,9 @@ struct TableRows {
     std::vector<double> period;
     std::vector<double> levelAtOneSecond;
     std::vector<double> slope;
+    std::vector<double> startLevel; // dB at each row's own start
     std::vector<MeanSquares> rowMeanSquares;
+    double endLevel = 0; // dB where the last row ends
 };
 
 // A model as data: its name, its segments and the period range they cover. Row k of each column
@@ -50,6 +52,13 @@ struct ModelTable {
     const double* period = nullptr;           // s, rising
     const double* levelAtOneSecond = nullptr; // dB relative to 1 (m/s^2)^2/Hz
     const double* slope = nullptr;            // dB per decade of period
+    // Each row's level at its own start, and the level where the last row ends. A curve's rows
+    // are anchored there (`anchoredAtStarts`): their levels come from their own ends, never
+    // from a line through 1 s, which a steep stretch far from 1 s would leave without digits.
+    // A model's rows are its published lines, A + B log10(T).
+    const double* startLevel = nullptr;
+    double endLevel = 0;
+    bool anchoredAtStarts = false;
     // Each row's exact mean squares over its whole span, from 1 / its closing period to 1 / its
     // period, so that a band integral adds whole rows instead of integrating them again.
     const MeanSquares* rowMeanSquares = nullptr;
@@ -66,9 +75,29 @@ struct ModelTable {
 };
 
 // Appends to `rows` the segment from `period` to `closingPeriod` (s) with its level at 1 s and
-// its slope, and its exact mean squares over that span, worked out once here.
+// its slope, as a model's table gives it, and its exact mean squares over that span, worked
+// out once here.
 void appendRow(TableRows& rows, double period, double levelAtOneSecond, double slope,
                double closingPeriod);
+
+// One end of a curve's stretch: its period (s), its level (dB), and its frequency (Hz) where the
+// curve was given by frequencies (0 where by periods): the stretch is the power law between the
+// axis values as they were given.
+struct StretchEnd {
+    double period;
+    double level;
+    double frequency;
+};
+
+// Appends to a curve's `rows` the stretch from `start` to `end` (in rising period, the axis
+// values distinct): its slope from the logarithm of the ratio of its ends, computed so that
+// near ends keep their digits, and its exact mean squares from its own end levels. False, and
+// nothing appended, where the slope is not a finite double.
+bool appendStretch(TableRows& rows, StretchEnd start, StretchEnd end);
+
+// ln(b / a) for positive a and b, with the digits of a ratio near 1 kept (log1p of the relative
+// step), and without overflow for a ratio beyond the double range.
+double logRatio(double b, double a);
 
 // The table over `rows`, appended in rising period, the last row closing at `longestPeriod`;
 // with `shortPeriodLevel` (and its source) below the first row. Without rows it covers nothing.
@@ -102,10 +131,12 @@ CoveredPart coveredPart(double f1, double f2, double lowest, double highest);
 // The part of the band where `table` has a density.
 CoveredPart coveredPart(const ModelTable& table, double f1, double f2);
 
-// Row `row`'s level at `period` (s): A + B * log10(period), in dB.
-inline double rowLevel(const ModelTable& table, std::ptrdiff_t row, double period) {
-    return table.levelAtOneSecond[row] + table.slope[row] * std::log10(period);
-}
+// Row `row`'s level at `period` (s), in dB: A + B * log10(period) for a model; for a curve,
+// its start's level and slope times the decades from its start.
+double rowLevel(const ModelTable& table, std::ptrdiff_t row, double period);
+
+// Row `row`'s level at its own end: the next row's start, or the last row's end.
+double rowEndLevel(const ModelTable& table, int row);
 
 // Level of the model's acceleration power spectral density at `period` seconds, in dB relative
 // to 1 (m/s^2)^2/Hz:

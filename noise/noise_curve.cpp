@@ -30,16 +30,16 @@ double omegaDecibels(double period) {
 // LNM, flat up to infinity).
 struct RisingSegment {
     int row;
-    double levelAtOneSecond; // dB, the level at frequency f being this - slope * log10(f)
-    double slope;            // dB per decade of period
-    double end;              // Hz, where the segment ends going up
+    double start; // Hz, where the segment starts going up: 1 / period[row + 1], or 0
+    double end;   // Hz, where it ends going up: 1 / period[row], or infinity
 };
 
 RisingSegment segmentOfRow(const ModelTable& table, int row) {
     if (row < 0) {
-        return {row, table.shortPeriodLevel, 0.0, INF};
+        return {row, table.rowCount > 0 ? 1 / table.period[0] : 0.0, INF};
     }
-    return {row, table.levelAtOneSecond[row], table.slope[row], 1 / table.period[row]};
+    const double start = row + 1 < table.rowCount ? 1 / table.period[row + 1] : 0.0;
+    return {row, start, 1 / table.period[row]};
 }
 
 // The segment that goes on above `frequency`, by bisection: at a breakpoint the row that starts
@@ -50,8 +50,23 @@ RisingSegment segmentAbove(const ModelTable& table, double frequency) {
     return segmentOfRow(table, static_cast<int>(startsBelow) - 1);
 }
 
-double levelAt(const RisingSegment& segment, double log10Frequency) {
-    return segment.levelAtOneSecond - segment.slope * log10Frequency;
+// The segment's level at `frequency` (Hz, log10 of it given): at a curve's own breakpoints the
+// level of its point, elsewhere along its stretch; a model's from its line through 1 s.
+double levelAt(const ModelTable& table, const RisingSegment& segment, double frequency,
+               double log10Frequency) {
+    if (segment.row < 0) {
+        return table.shortPeriodLevel;
+    }
+    if (!table.anchoredAtStarts) {
+        return table.levelAtOneSecond[segment.row] - table.slope[segment.row] * log10Frequency;
+    }
+    if (frequency == segment.end) {
+        return table.startLevel[segment.row];
+    }
+    if (frequency == segment.start) {
+        return rowEndLevel(table, segment.row);
+    }
+    return rowLevel(table, segment.row, 1 / frequency);
 }
 
 struct Shares {
@@ -94,8 +109,10 @@ Shares crossingShares(const ModelTable& curve, const ModelTable& model, double l
         const double end = std::min({curveSegment.end, modelSegment.end, upper});
         if (end > start) {
             const double log10End = std::log10(end);
-            const double d0 = levelAt(curveSegment, log10Start) - levelAt(modelSegment, log10Start);
-            const double d1 = levelAt(curveSegment, log10End) - levelAt(modelSegment, log10End);
+            const double d0 = levelAt(curve, curveSegment, start, log10Start) -
+                              levelAt(model, modelSegment, start, log10Start);
+            const double d1 = levelAt(curve, curveSegment, end, log10End) -
+                              levelAt(model, modelSegment, end, log10End);
             addPiece(shares, d0, d1, log10End - log10Start);
             start = end;
             log10Start = log10End;
@@ -157,8 +174,13 @@ ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
                                              std::abs(point.level) <= CURVE_LEVEL_LIMIT);
                                 }),
                  sorted.end());
+    // Rising period; two frequencies whose periods round to one double, shorter period (higher
+    // frequency) first.
     const auto before = [](const CurvePoint& a, const CurvePoint& b) {
-        return a.period < b.period || (a.period == b.period && a.level < b.level);
+        if (a.period != b.period) {
+            return a.period < b.period;
+        }
+        return a.frequency > b.frequency || (a.frequency == b.frequency && a.level < b.level);
     };
     // Files give their points in rising frequency or rising period, so that a sort is seldom
     // needed: a strictly falling order only turns round, and either gives the sort's order.
@@ -178,28 +200,24 @@ ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
     rows->period.reserve(sorted.size());
     rows->levelAtOneSecond.reserve(sorted.size());
     rows->slope.reserve(sorted.size());
+    rows->startLevel.reserve(sorted.size());
     rows->rowMeanSquares.reserve(sorted.size());
     double lastPeriod = 0;
-    bool started = false;
-    double startPeriod = 0;
-    double startLevel = 0;
-    double startLog10 = 0;
+    const CurvePoint* start = nullptr;
     for (const CurvePoint& point : sorted) {
-        const double log10Period = std::log10(point.period);
-        if (started && !(log10Period > startLog10)) {
-            continue; // no width for a stretch to rise over
-        }
-        if (started) {
-            const double slope = (point.level - startLevel) / (log10Period - startLog10);
-            appendRow(*rows, startPeriod, startLevel - slope * startLog10, slope, point.period);
+        // Two distinct axis values make a stretch, however near; the same one twice does not.
+        if (start != nullptr &&
+            appendStretch(*rows, {start->period, start->level, start->frequency},
+                          {point.period, point.level, point.frequency})) {
             lastPeriod = point.period;
+        } else if (start != nullptr) {
+            continue;
         }
-        started = true;
-        startPeriod = point.period;
-        startLevel = point.level;
-        startLog10 = log10Period;
+        start = &point;
     }
-    return tableOfRows(std::move(rows), lastPeriod, -INF, "");
+    ModelTable table = tableOfRows(std::move(rows), lastPeriod, -INF, "");
+    table.anchoredAtStarts = true;
+    return table;
 }
 
 CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1,
@@ -235,11 +253,9 @@ std::vector<CurvePoint> segmentEnds(const ModelTable& table) {
     std::vector<CurvePoint> ends;
     ends.reserve(2 * static_cast<std::size_t>(table.rowCount));
     for (int row = 0; row < table.rowCount; ++row) {
-        const double start = table.period[row];
         const double end = row + 1 < table.rowCount ? table.period[row + 1] : table.longestPeriod;
-        for (const double period : {start, end}) {
-            ends.push_back({period, rowLevel(table, row, period)});
-        }
+        ends.push_back({table.period[row], table.startLevel[row]});
+        ends.push_back({end, rowEndLevel(table, row)});
     }
     return ends;
 }

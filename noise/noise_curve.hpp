@@ -47,6 +47,10 @@ double displacementDecibels(double accelerationDb, double period);
 struct CurvePoint {
     double period; // s
     double level;  // dB relative to 1 (m/s^2)^2/Hz
+    // Hz, as the file gives it, for a point given by its frequency; 0 for one given by its
+    // period. The stretches run between the axis values as given, so that two distinct
+    // frequencies are two points even where their periods round to one double.
+    double frequency = 0;
 };
 
 // Levels beyond this far from 0 dB have densities outside 1e-300 to 1e300, which no ground and no

@@ -296,7 +296,7 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
                     "the level is beyond 3000 dB either way, a density outside 1e-300 to 1e300");
             }
             previousAxis = axis;
-            read.points.push_back({period, level});
+            read.points.push_back({period, level, periodAxis ? 0.0 : axis});
             continue;
         }
         }

@@ -178,6 +178,31 @@ TEST(CurveListingTest, ACurveHasLevelsOnlyOverItsPoints) {
     EXPECT_NEAR(points.rows.back().velocity, -120 - 20 * std::log10(5.0), 1e-9);
 }
 
+// Points a few doubles apart keep their levels: the listing gives every point's level as the
+// file has it, the steep stretch between the two near ones included.
+TEST(CurveListingTest, NearPointsKeepTheirLevels) {
+    char path[] = "/tmp/nlnm-curve-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    std::ofstream(path) << "period_s,acceleration_db\n1,-150\n1e5,-170\n"
+                           "100000.00000000012,-60\n1e6,-150\n";
+    const Listing ends = listingOf({"--curve", "--psd", path});
+    std::remove(path);
+    ASSERT_EQ(ends.status, 0) << ends.errors;
+    ASSERT_EQ(ends.rows.size(), 2u * PUBLISHED_ROWS + 6);
+    const std::vector<std::pair<std::string, double>> expected = {{"1", -150},
+                                                                  {"1e+05", -170},
+                                                                  {"1e+05", -170},
+                                                                  {"100000.00000000012", -60},
+                                                                  {"100000.00000000012", -60},
+                                                                  {"1e+06", -150}};
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const Row& row = ends.rows[2 * PUBLISHED_ROWS + k];
+        EXPECT_EQ(row.periodText, expected[k].first) << k;
+        EXPECT_EQ(row.acceleration, expected[k].second) << k;
+    }
+}
+
 TEST(CurveListingTest, WrongCommandLines) {
     struct Case {
         std::vector<const char*> arguments;

@@ -245,6 +245,61 @@ TEST_F(NoiseCurveTest, EveryOrderOfThePointsGivesTheSameBits) {
 
 // Repeated periods, points out of order, periods that are not positive or finite, levels that
 // are not finite: the builder leaves out what it cannot use and never misbehaves.
+// Two distinct doubles are two points, however near: the stretch between them keeps the levels
+// of its own ends and the digits of its width, whether the curve is given by periods or by
+// frequencies whose periods round to one double.
+TEST_F(NoiseCurveTest, NearEndsKeepTheirDigits) {
+    const double near = std::nextafter(1e10, 2e10);
+    const ModelTable periods = curveTable("near", {{1e10, -150}, {near, -100}});
+    ASSERT_EQ(periods.rowCount, 1);
+    const std::vector<CurvePoint> ends = segmentEnds(periods);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].level, -150);
+    EXPECT_EQ(ends[1].period, near);
+    EXPECT_EQ(ends[1].level, -100);
+    EXPECT_EQ(modelLevel(periods, 1e10), -150);
+
+    // Two frequencies a double apart near 2 Hz have one period double; as frequencies they stay
+    // two points, and the three make two stretches.
+    const double f1 = std::nextafter(2.0, 0.0);
+    const double f2 = std::nextafter(f1, 0.0);
+    ASSERT_EQ(1 / f1, 1 / f2);
+    const ModelTable frequencies =
+        curveTable("frequencies", {{1 / f1, -150, f1}, {1 / f2, -140, f2}, {1, -130, 1}});
+    ASSERT_EQ(frequencies.rowCount, 2);
+    // Its mean square lies between the two ends' densities times the width, f1 - f2.
+    const double first = frequencies.rowMeanSquares[0].acceleration;
+    EXPECT_GE(first, 1e-15 * (f1 - f2));
+    EXPECT_LE(first, 1e-14 * (f1 - f2));
+}
+
+// A stretch between two periods nine doubles apart rises 110 dB: its rms is that of the exact
+// integral of its power law, worked out here in long double from its ends, within 1e-6.
+TEST_F(NoiseCurveTest, ASteepStretchIntegratesToItsExactIntegral) {
+    const double p1 = 1e5;
+    const double p2 = 100000.00000000012;
+    const ModelTable curve = curveTable("steep", {{p1, -170}, {p2, -60}});
+    ASSERT_EQ(curve.rowCount, 1);
+    const long double width = std::log1p((static_cast<long double>(p2) - p1) / p1); // ln(hi/lo)
+    const long double lo = 1 / static_cast<long double>(p2);
+    // Density D(f) = D(lo) (f / lo)^q, with q = ln(D(hi) / D(lo)) / width.
+    const long double q = std::log(std::pow(10.0L, (-170 - -60) / 10.0L)) / width;
+    const long double densityLo = std::pow(10.0L, -6.0L);
+    const long double twoPi = 2 * 3.14159265358979323846264338327950288L;
+    const auto meanSquare = [&](int power) { // of D(f) / (2 pi f)^power
+        const long double s = q - power + 1;
+        return densityLo * std::pow(lo, 1.0L - power) / std::pow(twoPi, power) *
+               std::expm1(s * width) / s;
+    };
+    const BandResult result = integrateExactly(curve, 1e-6, 1e-5);
+    EXPECT_NEAR(result.acceleration, static_cast<double>(std::sqrt(meanSquare(0))),
+                1e-6 * result.acceleration);
+    EXPECT_NEAR(result.velocity, static_cast<double>(std::sqrt(meanSquare(2))),
+                1e-6 * result.velocity);
+    EXPECT_NEAR(result.displacement, static_cast<double>(std::sqrt(meanSquare(4))),
+                1e-6 * result.displacement);
+}
+
 TEST_F(NoiseCurveTest, UnusablePointsAreLeftOut) {
     struct Case {
         const char* what;
@@ -261,11 +316,6 @@ TEST_F(NoiseCurveTest, UnusablePointsAreLeftOut) {
          1,
          10},
         {"a level no density has", {{1, -150}, {5, 1e6}, {10, -130}}, 1, 1, 10},
-        {"periods whose log10 is the same",
-         {{1e10, -150}, {std::nextafter(1e10, 2e10), -100}},
-         0,
-         INF,
-         0},
         {"one point", {{1, -150}}, 0, INF, 0},
         {"none", {}, 0, INF, 0},
     };
