@@ -85,9 +85,11 @@ std::string noteText(const BandAnswer& answer) {
     return note;
 }
 
-CurveVersusModel compareWithModel(const ModelTable& curve, const BuiltInModel& model,
-                                  FrequencyBand band) {
-    const CurveComparison comparison = compareCurve(curve, model.table, band.f1, band.f2);
+CurveVersusModel compareWithModel(const BandAnswer& curveAnswer, const BuiltInModel& model) {
+    const ModelTable& curve = *curveAnswer.table;
+    const FrequencyBand band = curveAnswer.band;
+    const CurveComparison comparison =
+        compareCurve(curve, model.table, band.f1, band.f2, &curveAnswer.result);
     const bool wholeBand =
         comparison.overlaps && comparison.lower == band.f1 && comparison.upper == band.f2;
     const bool reportBelow = model.bound == NoiseBound::LOW;

@@ -61,8 +61,9 @@ struct CurveVersusModel {
     bool wholeBand;   // the common part is the whole band
     bool reportBelow; // the share that matters: below a low-noise model, above a high-noise one
 };
-CurveVersusModel compareWithModel(const ModelTable& curve, const BuiltInModel& model,
-                                  FrequencyBand band);
+// `curveAnswer` is the curve's answer over the band, whose figures the comparison takes where
+// they are the same.
+CurveVersusModel compareWithModel(const BandAnswer& curveAnswer, const BuiltInModel& model);
 
 // The dB of a curve's rms over a model's; none where either rms is 0.
 std::optional<double> ratioDecibels(double curveRms, double modelRms);

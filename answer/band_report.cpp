@@ -98,9 +98,10 @@ void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tab
         writeBandReport(console, answerBand(model->table, band));
     }
     for (const ModelTable& curve : tables.curves) {
-        writeBandReport(console, answerCurve(curve, band));
+        const BandAnswer answer = answerCurve(curve, band);
+        writeBandReport(console, answer);
         for (const BuiltInModel* model : tables.models) {
-            writeComparisonLine(console, compareWithModel(curve, *model, band));
+            writeComparisonLine(console, compareWithModel(answer, *model));
         }
     }
 }

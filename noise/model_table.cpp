@@ -30,6 +30,7 @@ void appendRow(TableRows& rows, double period, double levelAtOneSecond, double s
     rows.levelAtOneSecond.push_back(levelAtOneSecond);
     rows.slope.push_back(slope);
     rows.startLevel.push_back(levelAtOneSecond + slope * std::log10(period));
+    rows.log10Period.push_back(std::log10(period));
     rows.rowMeanSquares.push_back(
         powerLawMeanSquares(levelAtOneSecond, slope, 1 / closingPeriod, 1 / period));
     rows.endLevel = levelAtOneSecond + slope * std::log10(closingPeriod);
@@ -45,8 +46,10 @@ bool appendStretch(TableRows& rows, StretchEnd start, StretchEnd end) {
     if (!(std::isfinite(slope) && logWidth > 0)) {
         return false;
     }
+    const double log10Start = std::log10(start.period);
     rows.period.push_back(start.period);
-    rows.levelAtOneSecond.push_back(start.level - slope * std::log10(start.period));
+    rows.log10Period.push_back(log10Start);
+    rows.levelAtOneSecond.push_back(start.level - slope * log10Start);
     rows.slope.push_back(slope);
     rows.startLevel.push_back(start.level);
     rows.rowMeanSquares.push_back(
@@ -64,6 +67,7 @@ ModelTable tableOfRows(std::shared_ptr<TableRows> rows, double longestPeriod,
     table.levelAtOneSecond = rows->levelAtOneSecond.data();
     table.slope = rows->slope.data();
     table.startLevel = rows->startLevel.data();
+    table.log10Period = rows->log10Period.data();
     table.endLevel = rows->endLevel;
     table.rowMeanSquares = rows->rowMeanSquares.data();
     const bool empty = table.rowCount == 0;

@@ -36,7 +36,8 @@ struct TableRows {
     std::vector<double> period;
     std::vector<double> levelAtOneSecond;
     std::vector<double> slope;
-    std::vector<double> startLevel; // dB at each row's own start
+    std::vector<double> startLevel;  // dB at each row's own start
+    std::vector<double> log10Period; // log10 of each row's start, worked out once
     std::vector<MeanSquares> rowMeanSquares;
     double endLevel = 0; // dB where the last row ends
 };
@@ -58,6 +59,7 @@ struct ModelTable {
     // A model's rows are its published lines, A + B log10(T).
     const double* startLevel = nullptr;
     double endLevel = 0;
+    const double* log10Period = nullptr; // log10(period[k]), so that walks need no logarithm
     bool anchoredAtStarts = false;
     // Each row's exact mean squares over its whole span, from 1 / its closing period to 1 / its
     // period, so that a band integral adds whole rows instead of integrating them again.

@@ -105,24 +105,63 @@ Shares crossingShares(const ModelTable& curve, const ModelTable& model, double l
     RisingSegment modelSegment = segmentAbove(model, lower);
     double start = lower;
     double log10Start = std::log10(lower);
+    // The difference at the piece's start: the last piece's at its end, unless a table whose
+    // level may jump between rows (a model's) has moved to its next row there.
+    double d0 = 0;
+    bool d0Known = false;
     while (start < upper) {
+        // Along a curve's own points while the model stays on one row, the common case of a
+        // curve of many points: each piece ends at the curve's next point, whose level and
+        // logarithm the table holds, and the difference carries from one piece to the next.
+        if (d0Known && curve.anchoredAtStarts && curveSegment.row >= 0) {
+            const double stop = std::min(modelSegment.end, upper);
+            int row = curveSegment.row;
+            double rowEnd = curveSegment.end;
+            while (rowEnd < stop) {
+                const double log10End = -curve.log10Period[row];
+                const double d1 =
+                    curve.startLevel[row] - levelAt(model, modelSegment, rowEnd, log10End);
+                addPiece(shares, d0, d1, log10End - log10Start);
+                start = rowEnd;
+                log10Start = log10End;
+                d0 = d1;
+                if (--row < 0) {
+                    break;
+                }
+                rowEnd = 1 / curve.period[row];
+            }
+            if (row != curveSegment.row) {
+                curveSegment = segmentOfRow(curve, row);
+                d0Known = row >= 0;
+                continue;
+            }
+        }
         const double end = std::min({curveSegment.end, modelSegment.end, upper});
         if (end > start) {
-            const double log10End = std::log10(end);
-            const double d0 = levelAt(curve, curveSegment, start, log10Start) -
-                              levelAt(model, modelSegment, start, log10Start);
+            // At a curve's own point, the logarithm it already has.
+            const bool atCurvePoint = end == curveSegment.end && curveSegment.row >= 0;
+            const double log10End =
+                atCurvePoint ? -curve.log10Period[curveSegment.row] : std::log10(end);
+            if (!d0Known) {
+                d0 = levelAt(curve, curveSegment, start, log10Start) -
+                     levelAt(model, modelSegment, start, log10Start);
+            }
             const double d1 = levelAt(curve, curveSegment, end, log10End) -
                               levelAt(model, modelSegment, end, log10End);
             addPiece(shares, d0, d1, log10End - log10Start);
             start = end;
             log10Start = log10End;
+            d0 = d1;
+            d0Known = true;
         }
         // A segment that ends here gives way to the next; both at a breakpoint they share.
         if (curveSegment.end <= end) {
             curveSegment = segmentOfRow(curve, curveSegment.row - 1);
+            d0Known = d0Known && curve.anchoredAtStarts && curveSegment.row >= 0;
         }
         if (modelSegment.end <= end) {
             modelSegment = segmentOfRow(model, modelSegment.row - 1);
+            d0Known = d0Known && model.anchoredAtStarts && modelSegment.row >= 0;
         }
     }
     return shares;
@@ -201,6 +240,7 @@ ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
     rows->levelAtOneSecond.reserve(sorted.size());
     rows->slope.reserve(sorted.size());
     rows->startLevel.reserve(sorted.size());
+    rows->log10Period.reserve(sorted.size());
     rows->rowMeanSquares.reserve(sorted.size());
     double lastPeriod = 0;
     const CurvePoint* start = nullptr;
@@ -220,8 +260,8 @@ ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
     return table;
 }
 
-CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1,
-                             double f2) {
+CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1, double f2,
+                             const BandResult* curveOverBand) {
     const CoveredPart common =
         coveredPart(f1, f2, std::max(lowestFrequency(curve), lowestFrequency(model)),
                     std::min(highestFrequency(curve), highestFrequency(model)));
@@ -233,10 +273,13 @@ CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, d
     const Shares shares = crossingShares(curve, model, lower, upper);
     // Edges a double apart may have the same log10: no width to share out.
     const double width = shares.width > 0 ? shares.width : INF;
+    const CoveredPart curveCovered = coveredPart(curve, f1, f2);
+    const bool sameAsBand =
+        curveOverBand != nullptr && lower == curveCovered.lower && upper == curveCovered.upper;
     return {true,
             lower,
             upper,
-            integrateExactly(curve, lower, upper),
+            sameAsBand ? *curveOverBand : integrateExactly(curve, lower, upper),
             integrateExactly(model, lower, upper),
             shares.below / width,
             shares.above / width};

@@ -74,7 +74,7 @@ void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& t
         const BandAnswer answer = answerCurve(curve, band);
         for (const BuiltInModel* model : tables.models) {
             writeAnswerFields(output, answer);
-            writeComparisonFields(output, compareWithModel(curve, *model, band));
+            writeComparisonFields(output, compareWithModel(answer, *model));
             output << '\n';
         }
     }
