@@ -53,18 +53,19 @@ std::size_t utf8SequenceLength(std::string_view text) {
     return length;
 }
 
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
 } // namespace
 
 std::string printableText(std::string_view text) {
-    constexpr char HEX[] = "0123456789abcdef";
     std::string shown;
     shown.reserve(text.size());
-    const auto escape = [&shown, &HEX](std::string_view bytes) {
+    const auto escape = [&shown](std::string_view bytes) {
         for (const char c : bytes) {
             const auto byte = static_cast<unsigned char>(c);
             shown += "\\x";
-            shown += HEX[byte >> 4];
-            shown += HEX[byte & 0xf];
+            shown += HEX_DIGITS[byte >> 4];
+            shown += HEX_DIGITS[byte & 0xf];
         }
     };
     while (!text.empty()) {

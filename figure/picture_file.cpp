@@ -45,7 +45,7 @@ void installGuard(SignalGuard& guard) {
     sigemptyset(&guard.blocked);
     struct sigaction action {};
     action.sa_handler = removeTemporaryAndEnd;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     sigemptyset(&action.sa_mask);
     for (int k = 0; k < ENDING_SIGNAL_COUNT; ++k) {
         sigaddset(&guard.blocked, ENDING_SIGNALS[k]);
