@@ -42,7 +42,8 @@ struct OptionValue {
     bool missing; // the option came last, without its value
     std::string_view value;
 };
-OptionValue optionValue(const OptionSpec& option, int argc, const char* const argv[], int& i) {
+OptionValue optionValue(const OptionDefinition& option, int argc, const char* const argv[],
+                        int& i) {
     const std::string_view argument = argv[i];
     if (argument == option.name) {
         if (i + 1 == argc) {
@@ -202,7 +203,7 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
     std::string_view gridOption; // the grid option given, if any
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        const OptionSpec* option = optionsEnded ? nullptr : optionNamed(argument);
+        const OptionDefinition* option = optionsEnded ? nullptr : optionNamed(argument);
         if (option != nullptr) {
             const OptionValue given = option->valueName.empty()
                                           ? OptionValue{false, {}}

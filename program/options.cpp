@@ -6,7 +6,7 @@
 
 namespace nlnm {
 
-const OptionSpec OPTIONS[] = {
+const OptionDefinition OPTIONS[] = {
     {OptionId::HELP, "--help", "-h", "", "show this text and exit"},
     {OptionId::VERSION, "--version", "", "", "show the version and the line editor, and exit"},
     {OptionId::CSV, "--csv", "", "", "write a CSV table of the bands instead of their lines"},
@@ -52,8 +52,8 @@ constexpr std::size_t HELP_COLUMN = 24;
 
 } // namespace
 
-const OptionSpec* optionNamed(std::string_view argument) {
-    for (const OptionSpec& option : OPTIONS) {
+const OptionDefinition* optionNamed(std::string_view argument) {
+    for (const OptionDefinition& option : OPTIONS) {
         if (argument == option.name ||
             (!option.shortName.empty() && argument == option.shortName)) {
             return &option;
@@ -69,7 +69,7 @@ const OptionSpec* optionNamed(std::string_view argument) {
 
 std::string helpText() {
     std::string text(USAGE);
-    for (const OptionSpec& option : OPTIONS) {
+    for (const OptionDefinition& option : OPTIONS) {
         std::string names = "  ";
         if (!option.shortName.empty()) {
             names += std::string(option.shortName) + ", ";

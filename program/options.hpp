@@ -21,7 +21,7 @@ enum class OptionId {
     END_OF_OPTIONS,
 };
 
-struct OptionSpec {
+struct OptionDefinition {
     OptionId id;
     std::string_view name;      // "--model"
     std::string_view shortName; // "-h", or empty
@@ -30,13 +30,13 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help lists them.
-extern const OptionSpec OPTIONS[];
+extern const OptionDefinition OPTIONS[];
 extern const int OPTION_COUNT;
 
 // The option named `argument` exactly, by its name or its short name; none for another text.
 // An option that takes a value is also found from "--option=VALUE", whose value then follows
 // the "=".
-const OptionSpec* optionNamed(std::string_view argument);
+const OptionDefinition* optionNamed(std::string_view argument);
 
 // The text of --help: the usage, a line for each option, the exit statuses, and where the rest
 // is told. At most 50 lines of at most 80 columns.
