@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <system_error>
 
 namespace nlnm {
 
@@ -26,17 +25,6 @@ struct NumberPrefix {
     std::size_t length;
 };
 NumberPrefix numberPrefix(std::string_view text);
-
-// Reads all of `text` as std::from_chars reads a double in general format, to the same bits and
-// with the same result: ptr at the end of what was read, ec for a number beyond the double range.
-// Plain decimals of up to 19 significant digits within 27 decimal orders of them, as files of
-// measurements write their numbers, are read by exact integer arithmetic, several times faster;
-// anything else by from_chars itself.
-struct DecimalRead {
-    const char* ptr;
-    std::errc ec;
-};
-DecimalRead readDecimal(const char* first, const char* last, double& value);
 
 // Far beyond the decimal exponent of any double, so that an exponent saturated here is still
 // beyond the double range on the same side.

@@ -68,7 +68,7 @@ NumberField readNumberField(std::string_view field, double& value) {
         }
     }
     const char* end = digits.data() + digits.size();
-    const DecimalRead read = readDecimal(digits.data(), end, value);
+    const std::from_chars_result read = std::from_chars(digits.data(), end, value);
     if (read.ptr != end || digits.empty()) {
         return NumberField::NOT_A_NUMBER;
     }

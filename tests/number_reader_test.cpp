@@ -4,11 +4,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <cstring>
-#include <charconv>
-#include <cstdio>
-#include <cmath>
-#include <vector>
 #include <string>
 
 using namespace nlnm;
@@ -93,61 +88,6 @@ TEST(NumberReaderTest, ExponentPart) {
     }
     EXPECT_GE(exponentPart("1e" + std::string(40, '9')), EXPONENT_LIMIT);
     EXPECT_LE(exponentPart("1e-" + std::string(40, '9')), -EXPONENT_LIMIT);
-}
-
-// readDecimal reads every text as from_chars does, to the bit: the numbers files of measurements
-// hold (printed to 17, 15 or 6 digits, fixed or in exponent form), the midpoints between two
-// doubles where rounding ties go to even, and the texts its exact path leaves to from_chars.
-TEST(NumberReaderTest, ReadDecimalIsFromChars) {
-    std::vector<std::string> texts = {
-        "0", "-0", "1", "1.", ".5", "-.5", "0.000123", "1e5", "1E-5", "2.5e+3", "1e", "1e+",
-        "--1", "+1", "inf", "nan", "1x", "", "-", ".", "9007199254740993", "9007199254740995",
-        "9007199254740993.0000000001", "1.7976931348623157e308", "1e-320", "4.9e-324",
-        "123456789012345678", "1234567890123456789", "12345678901234567890", "0.1", "0.2",
-        "0.30000000000000004", "1e27", "1e-27", "1e28", "1e-28", "99999999999999999999e-5",
-        "2.2250738585072014e-308", "00000000000000000000000001.5", "1.000000000000000000000001",
-    };
-    std::uint64_t state = 88172645463325252ULL; // xorshift: the same texts every run
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
-    char buffer[64];
-    for (int k = 0; k < 200000; ++k) {
-        double x = 0;
-        const std::uint64_t bits = next();
-        std::memcpy(&x, &bits, sizeof x);
-        if (!std::isfinite(x)) {
-            continue;
-        }
-        // Mostly the orders measurements have, sometimes any double.
-        if (k % 4 != 0) {
-            x = std::ldexp(static_cast<double>(bits >> 11) / 9007199254740992.0,
-                           static_cast<int>(next() % 140) - 70);
-        }
-        for (const char* format : {"%.17g", "%.16g", "%.15g", "%g", "%.3f", "%.12e"}) {
-            std::snprintf(buffer, sizeof buffer, format, x);
-            texts.emplace_back(buffer);
-        }
-        // Random digits, point and exponent: ties and near-ties among them.
-        std::string digits = std::to_string(next() % 100000000000000000ULL);
-        digits.insert(next() % (digits.size() + 1), ".");
-        texts.push_back(digits + "e" + std::to_string(static_cast<int>(next() % 61) - 30));
-    }
-    for (const std::string& text : texts) {
-        double expected = 0;
-        double read = 0;
-        const std::from_chars_result want =
-            std::from_chars(text.data(), text.data() + text.size(), expected);
-        const DecimalRead got = readDecimal(text.data(), text.data() + text.size(), read);
-        ASSERT_EQ(got.ptr, want.ptr) << text;
-        ASSERT_EQ(got.ec, want.ec) << text;
-        if (want.ec == std::errc()) {
-            ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text;
-        }
-    }
 }
 
 } // namespace
