@@ -32,7 +32,7 @@ int subBandCount(const ModelTable& table, double f1, double f2);
 // its arithmetic-mean frequency, divided by omega^2 for velocity and omega^4 for displacement.
 // Finite for every band with finite edges, never NaN. A figure is 0 when its mean square lies
 // below the normal double range, and all three are 0 when there is no sub-band. Works on a
-// curve's table as on a model's; needs the model tables loaded. Allocates nothing.
+// curve's table as on a model's. Allocates nothing.
 BandResult integrateBand(const ModelTable& table, double f1, double f2);
 
 // The same for the NLNM.
