@@ -8,20 +8,16 @@ namespace nlnm {
 
 namespace {
 
-// Writes all of `text`, keeping the reason when a write fails.
-bool writeAll(DescriptorOutput& output, const char* text, std::size_t size) {
+// Writes all of `text` unless a write has failed already, keeping the reason of one that fails.
+bool writeKeepingReason(DescriptorOutput& output, const char* text, std::size_t size) {
+    if (output.error != 0) {
+        return false;
+    }
     if (!writeWhole(output.descriptor, {text, size})) {
         output.error = errno;
         return false;
     }
     return true;
-}
-
-// Writes out what the buffer holds and empties it.
-bool drain(DescriptorOutput& output, char* start, char* end) {
-    const bool written =
-        output.error == 0 && writeAll(output, start, static_cast<std::size_t>(end - start));
-    return written;
 }
 
 } // namespace
@@ -41,14 +37,23 @@ bool writeWhole(int descriptor, std::string_view text) {
 }
 
 DescriptorOutput::DescriptorOutput(int descriptorToWrite) : descriptor(descriptorToWrite) {
+    empty();
+}
+
+void DescriptorOutput::empty() {
     setp(buffer, buffer + sizeof buffer);
 }
 
+bool DescriptorOutput::drain() {
+    const auto size = static_cast<std::size_t>(pptr() - buffer);
+    empty();
+    return writeKeepingReason(*this, buffer, size);
+}
+
 DescriptorOutput::int_type DescriptorOutput::overflow(int_type c) {
-    if (!drain(*this, pbase(), pptr())) {
+    if (!drain()) {
         return traits_type::eof();
     }
-    setp(buffer, buffer + sizeof buffer);
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
         *pptr() = traits_type::to_char_type(c);
         pbump(1);
@@ -64,23 +69,20 @@ std::streamsize DescriptorOutput::xsputn(const char* text, std::streamsize count
         pbump(static_cast<int>(size));
         return count;
     }
-    // Too much for the buffer: what it holds, then the text itself.
-    if (!drain(*this, pbase(), pptr())) {
+    // Too much for the buffer: what it holds, then the text, into it or straight out.
+    if (!drain()) {
         return 0;
     }
-    setp(buffer, buffer + sizeof buffer);
     if (size < sizeof buffer) {
         std::memcpy(pptr(), text, size);
         pbump(static_cast<int>(size));
         return count;
     }
-    return error == 0 && writeAll(*this, text, size) ? count : 0;
+    return writeKeepingReason(*this, text, size) ? count : 0;
 }
 
 int DescriptorOutput::sync() {
-    const bool written = drain(*this, pbase(), pptr());
-    setp(buffer, buffer + sizeof buffer);
-    return written ? 0 : -1;
+    return drain() ? 0 : -1;
 }
 
 } // namespace nlnm

@@ -24,6 +24,11 @@ struct DescriptorOutput : std::streambuf {
     char buffer[DESCRIPTOR_OUTPUT_BUFFER_SIZE];
 
 protected:
+    // Starts the buffer afresh, empty.
+    void empty();
+    // Writes out what the buffer holds, and empties it; false once a write has failed.
+    bool drain();
+
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* text, std::streamsize count) override;
     int sync() override;

@@ -151,6 +151,14 @@ LineRead readLine(LineInput& input, std::string& line) {
             input.bufferStart += BYTE_ORDER_MARK.size();
         }
     }
+    // A whole line is still refused when it ends just past the limit.
+    const auto ended = [&line] {
+        if (line.size() > MAX_LINE_LENGTH) {
+            line.clear();
+            return LineRead::TOO_LONG;
+        }
+        return LineRead::LINE;
+    };
     bool anyByte = false;
     for (;;) {
         if (input.bufferStart == input.bufferEnd && !readMore(input)) {
@@ -158,11 +166,7 @@ LineRead readLine(LineInput& input, std::string& line) {
                 return LineRead::READ_ERROR;
             }
             input.lastLineEnded = false;
-            if (line.size() > MAX_LINE_LENGTH) {
-                line.clear();
-                return LineRead::TOO_LONG;
-            }
-            return anyByte ? LineRead::LINE : LineRead::END;
+            return anyByte ? ended() : LineRead::END;
         }
         const char* start = input.buffer + input.bufferStart;
         const char* end = input.buffer + input.bufferEnd;
@@ -198,11 +202,7 @@ LineRead readLine(LineInput& input, std::string& line) {
         if (!input.pendingReturn && !line.empty() && line.back() == '\r') {
             line.pop_back(); // "\r\n" where only "\n" ends a line
         }
-        if (line.size() > MAX_LINE_LENGTH) {
-            line.clear();
-            return LineRead::TOO_LONG;
-        }
-        return LineRead::LINE;
+        return ended();
     }
 }
 

@@ -45,17 +45,13 @@ struct ModelDefinition {
     NoiseBound bound;
 };
 
-template <int N>
-constexpr int rowCount(const ModelRow (&)[N]) {
-    return N;
-}
-
 // One line a model. The NHNM has no older level to fall back on above 10 Hz: nothing counts
 // there.
 const ModelDefinition DEFINITIONS[] = {
-    {"nlnm", "NLNM", NLNM_ROWS, rowCount(NLNM_ROWS), 100000, OLD_MODEL_LEVEL, "old LNM",
-     NoiseBound::LOW},
-    {"nhnm", "NHNM", NHNM_ROWS, rowCount(NHNM_ROWS), 100000, NO_LEVEL, "", NoiseBound::HIGH},
+    {"nlnm", "NLNM", NLNM_ROWS, static_cast<int>(std::size(NLNM_ROWS)), 100000, OLD_MODEL_LEVEL,
+     "old LNM", NoiseBound::LOW},
+    {"nhnm", "NHNM", NHNM_ROWS, static_cast<int>(std::size(NHNM_ROWS)), 100000, NO_LEVEL, "",
+     NoiseBound::HIGH},
 };
 
 BuiltInModel builtInModel(const ModelDefinition& definition) {

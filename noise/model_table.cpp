@@ -29,14 +29,15 @@ void appendRow(TableRows& rows, double period, double levelAtOneSecond, double s
     rows.period.push_back(period);
     rows.levelAtOneSecond.push_back(levelAtOneSecond);
     rows.slope.push_back(slope);
-    rows.startLevel.push_back(levelAtOneSecond + slope * std::log10(period));
-    rows.log10Period.push_back(std::log10(period));
+    const double log10Period = std::log10(period);
+    rows.startLevel.push_back(levelAtOneSecond + slope * log10Period);
+    rows.log10Period.push_back(log10Period);
     rows.rowMeanSquares.push_back(
         powerLawMeanSquares(levelAtOneSecond, slope, 1 / closingPeriod, 1 / period));
     rows.endLevel = levelAtOneSecond + slope * std::log10(closingPeriod);
 }
 
-bool appendStretch(TableRows& rows, StretchEnd start, StretchEnd end) {
+bool appendStretch(TableRows& rows, const CurvePoint& start, const CurvePoint& end) {
     // Frequencies as given, or periods as given; the stretch's low frequency is its end's.
     const bool byFrequency = start.frequency > 0 && end.frequency > 0;
     const double hi = byFrequency ? start.frequency : 1 / start.period;

@@ -82,20 +82,21 @@ struct ModelTable {
 void appendRow(TableRows& rows, double period, double levelAtOneSecond, double slope,
                double closingPeriod);
 
-// One end of a curve's stretch: its period (s), its level (dB), and its frequency (Hz) where the
-// curve was given by frequencies (0 where by periods): the stretch is the power law between the
-// axis values as they were given.
-struct StretchEnd {
-    double period;
-    double level;
-    double frequency;
+// One point of a curve, the end of its stretches.
+struct CurvePoint {
+    double period; // s
+    double level;  // dB relative to 1 (m/s^2)^2/Hz
+    // Hz, as the file gives it, for a point given by its frequency; 0 for one given by its
+    // period. The stretches run between the axis values as given, so that two distinct
+    // frequencies are two points even where their periods round to one double.
+    double frequency = 0;
 };
 
 // Appends to a curve's `rows` the stretch from `start` to `end` (in rising period, the axis
 // values distinct): its slope from the logarithm of the ratio of its ends, computed so that
 // near ends keep their digits, and its exact mean squares from its own end levels. False, and
 // nothing appended, where the slope is not a finite double.
-bool appendStretch(TableRows& rows, StretchEnd start, StretchEnd end);
+bool appendStretch(TableRows& rows, const CurvePoint& start, const CurvePoint& end);
 
 // ln(b / a) for positive a and b, with the digits of a ratio near 1 kept (log1p of the relative
 // step), and without overflow for a ratio beyond the double range.

@@ -242,19 +242,15 @@ ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
     rows->startLevel.reserve(sorted.size());
     rows->log10Period.reserve(sorted.size());
     rows->rowMeanSquares.reserve(sorted.size());
-    double lastPeriod = 0;
+    // Two distinct axis values make a stretch, however near; the same one twice does not, and
+    // the later is left out.
     const CurvePoint* start = nullptr;
     for (const CurvePoint& point : sorted) {
-        // Two distinct axis values make a stretch, however near; the same one twice does not.
-        if (start != nullptr &&
-            appendStretch(*rows, {start->period, start->level, start->frequency},
-                          {point.period, point.level, point.frequency})) {
-            lastPeriod = point.period;
-        } else if (start != nullptr) {
-            continue;
+        if (start == nullptr || appendStretch(*rows, *start, point)) {
+            start = &point;
         }
-        start = &point;
     }
+    const double lastPeriod = start != nullptr ? start->period : 0.0;
     ModelTable table = tableOfRows(std::move(rows), lastPeriod, -INF, "");
     table.anchoredAtStarts = true;
     return table;

@@ -43,16 +43,6 @@ double accelerationDecibels(LevelForm form, double value, double period);
 double velocityDecibels(double accelerationDb, double period);
 double displacementDecibels(double accelerationDb, double period);
 
-// One point of a curve.
-struct CurvePoint {
-    double period; // s
-    double level;  // dB relative to 1 (m/s^2)^2/Hz
-    // Hz, as the file gives it, for a point given by its frequency; 0 for one given by its
-    // period. The stretches run between the axis values as given, so that two distinct
-    // frequencies are two points even where their periods round to one double.
-    double frequency = 0;
-};
-
 // Levels beyond this far from 0 dB have densities outside 1e-300 to 1e300, which no ground and no
 // instrument comes near; a curve's table leaves such points out.
 constexpr double CURVE_LEVEL_LIMIT = 3000; // dB

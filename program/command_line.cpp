@@ -183,8 +183,7 @@ int runDialogueMode(const RunSettings& settings, ProgramStreams streams, Picture
     runDialogue(console, settings.tables, drawSession);
     // A conversation cut by a read fault did not end: it failed.
     if (streams.input.error != 0) {
-        writeMessage(streams.errors,
-                     std::string("read error: ") + std::strerror(streams.input.error));
+        writeReadError(streams.errors, streams.input.error);
         return STATUS_REFUSED;
     }
     return STATUS_ANSWERED;

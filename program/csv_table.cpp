@@ -80,10 +80,6 @@ void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& t
     }
 }
 
-void writeReadError(std::ostream& errors, std::string_view fileName, int error) {
-    writeMessage(errors, std::string("read error: ") + std::strerror(error), fileName);
-}
-
 // Rows of each chosen model for each band of a bands file (the header is written once for all
 // files). A line that holds no band, or a band that is refused, gives a message naming the file
 // (`fileName`, or none for standard input) and the line, and no row; the table goes on. A read
@@ -102,7 +98,7 @@ int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTa
             break;
         }
         if (line == BandLine::READ_ERROR) {
-            writeReadError(errors, fileName, input.error);
+            writeReadError(errors, input.error, fileName);
             return STATUS_REFUSED;
         }
         if (line == BandLine::FAULT || line == BandLine::TOO_LONG) {

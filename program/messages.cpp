@@ -2,7 +2,9 @@
 
 #include "console/text_console.hpp"
 
+#include <cstring>
 #include <ostream>
+#include <string>
 
 namespace nlnm {
 
@@ -16,6 +18,10 @@ void writeMessage(std::ostream& errors, std::string_view text, std::string_view 
         errors << "line " << line << ": ";
     }
     errors << text << '\n';
+}
+
+void writeReadError(std::ostream& errors, int error, std::string_view file) {
+    writeMessage(errors, std::string("read error: ") + std::strerror(error), file);
 }
 
 } // namespace nlnm

@@ -16,4 +16,7 @@ constexpr std::string_view PROGRAM_NAME = "nlnm-rms";
 void writeMessage(std::ostream& errors, std::string_view text, std::string_view file = {},
                   long long line = 0);
 
+// "nlnm-rms: [FILE: ]read error: <why>" for the errno `error` of a read that failed.
+void writeReadError(std::ostream& errors, int error, std::string_view file = {});
+
 } // namespace nlnm
