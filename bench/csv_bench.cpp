@@ -93,9 +93,8 @@ void curveFileRead(benchmark::State& state) {
     const std::string file = curveFile(points);
     for (auto _ : state) {
         LineInput input = textInput(file, true);
-        CurveRead read = readCurve(input, std::nullopt);
-        const ModelTable curve = curveTable("sensor", std::move(read.points));
-        benchmark::DoNotOptimize(curve.rowCount);
+        const CurveRead read = readCurve(input, std::nullopt, "sensor");
+        benchmark::DoNotOptimize(read.curve.rowCount);
     }
     state.SetItemsProcessed(state.iterations() * points);
     state.counters["per point"] = benchmark::Counter(

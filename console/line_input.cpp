@@ -28,6 +28,7 @@ LineInput emptyInput(int descriptor, std::string_view text, std::ostream* flushB
     input.pendingReturn = false;
     input.exhausted = false;
     input.inLongLine = false;
+    input.returnBuffered = false;
     input.error = 0;
     return input;
 }
@@ -45,6 +46,7 @@ bool readMore(LineInput& input) {
     if (input.bufferStart == input.bufferEnd) {
         input.bufferStart = 0;
         input.bufferEnd = 0;
+        input.returnBuffered = false;
     }
     if (input.exhausted) {
         return false;
@@ -56,6 +58,7 @@ bool readMore(LineInput& input) {
         std::memcpy(room, input.text.data() + input.textPosition, count);
         input.textPosition += count;
         input.bufferEnd += count;
+        input.returnBuffered = input.returnBuffered || std::memchr(room, '\r', count) != nullptr;
         input.exhausted = count == 0;
         return count > 0;
     }
@@ -66,6 +69,9 @@ bool readMore(LineInput& input) {
         const ssize_t count = read(input.descriptor, room, roomSize);
         if (count > 0) {
             input.bufferEnd += static_cast<std::size_t>(count);
+            input.returnBuffered =
+                input.returnBuffered ||
+                std::memchr(room, '\r', static_cast<std::size_t>(count)) != nullptr;
             return true;
         }
         if (count < 0 && errno == EINTR) {
@@ -87,13 +93,13 @@ bool inputStartsWith(LineInput& input, std::string_view bytes) {
     return held.substr(0, bytes.size()) == bytes;
 }
 
-// The first line end in `start` to `end`, or `end`: a "\n", or with the file conventions also a
-// "\r". Searched with memchr, which looks at many bytes at once.
-const char* lineEndIn(const char* start, const char* end, bool fileConventions) {
+// The first line end in `start` to `end`, or `end`: a "\n", or also a "\r" where `returns` end
+// lines. Searched with memchr, which looks at many bytes at once.
+const char* lineEndIn(const char* start, const char* end, bool returns) {
     const std::size_t size = static_cast<std::size_t>(end - start);
     const void* newline = std::memchr(start, '\n', size);
     const char* lineEnd = newline != nullptr ? static_cast<const char*>(newline) : end;
-    if (fileConventions) {
+    if (returns) {
         const void* carriageReturn =
             std::memchr(start, '\r', static_cast<std::size_t>(lineEnd - start));
         if (carriageReturn != nullptr) {
@@ -101,6 +107,12 @@ const char* lineEndIn(const char* start, const char* end, bool fileConventions) 
         }
     }
     return lineEnd;
+}
+
+// Whether a "\r" in the buffer ends a line: with the file conventions, where it holds any (a
+// file without one, the common case, is not searched for one on every line).
+bool returnsEndLines(const LineInput& input) {
+    return input.fileConventions && input.returnBuffered;
 }
 
 // Consumes the line end at `lineEnd`, within the buffer, and notes how the line ended.
@@ -120,7 +132,7 @@ bool skipRestOfLine(LineInput& input) {
         }
         const char* start = input.buffer + input.bufferStart;
         const char* end = input.buffer + input.bufferEnd;
-        const char* lineEnd = lineEndIn(start, end, input.fileConventions);
+        const char* lineEnd = lineEndIn(start, end, returnsEndLines(input));
         if (lineEnd != end) {
             consumeLineEnd(input, lineEnd);
             input.inLongLine = false;
@@ -178,7 +190,7 @@ LineRead readLine(LineInput& input, std::string& line) {
                 continue;
             }
         }
-        const char* lineEnd = lineEndIn(start, end, input.fileConventions);
+        const char* lineEnd = lineEndIn(start, end, returnsEndLines(input));
         anyByte = true;
         // A "\r" before a "\n" that alone ends lines is part of the line until it is seen as
         // the "\r\n"; it may take the line one byte past the limit.
@@ -204,6 +216,36 @@ LineRead readLine(LineInput& input, std::string& line) {
         }
         return ended();
     }
+}
+
+LineRead readLineView(LineInput& input, std::string& spill, std::string_view& line) {
+    // A line that lies whole in the buffer, its line end too, is given where it lies. The
+    // buffer is shorter than the longest line, so such a line is never too long.
+    static_assert(LINE_INPUT_BUFFER_SIZE <= MAX_LINE_LENGTH);
+    if (!input.atStart && !input.inLongLine) {
+        if (input.pendingReturn && input.bufferStart < input.bufferEnd) {
+            // The "\n" of a "\r\n" that a lone-"\r" line end already ended.
+            input.pendingReturn = false;
+            if (input.buffer[input.bufferStart] == '\n') {
+                ++input.bufferStart;
+            }
+        }
+        const char* start = input.buffer + input.bufferStart;
+        const char* end = input.buffer + input.bufferEnd;
+        const char* lineEnd = start == end ? end : lineEndIn(start, end, returnsEndLines(input));
+        if (lineEnd != end) {
+            consumeLineEnd(input, lineEnd);
+            std::size_t size = static_cast<std::size_t>(lineEnd - start);
+            if (!input.pendingReturn && size > 0 && start[size - 1] == '\r') {
+                --size; // "\r\n" where only "\n" ends a line
+            }
+            line = std::string_view(start, size);
+            return LineRead::LINE;
+        }
+    }
+    const LineRead read = readLine(input, spill);
+    line = spill;
+    return read;
 }
 
 } // namespace nlnm

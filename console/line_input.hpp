@@ -33,12 +33,13 @@ struct LineInput {
     std::size_t bufferStart;
     std::size_t bufferEnd;
     std::size_t textPosition;
-    bool atStart;       // nothing read yet: a byte-order mark may come
-    bool lastLineEnded; // the last line read ended in a line end, not at the end of input
-    bool pendingReturn; // a "\r" ended the last line: a "\n" right after it belongs to it
-    bool exhausted;     // no bytes will come any more
-    bool inLongLine;    // a line passed MAX_LINE_LENGTH: the rest of it is still to be skipped
-    int error;          // errno of the read that failed, 0 while none has
+    bool atStart;        // nothing read yet: a byte-order mark may come
+    bool lastLineEnded;  // the last line read ended in a line end, not at the end of input
+    bool pendingReturn;  // a "\r" ended the last line: a "\n" right after it belongs to it
+    bool exhausted;      // no bytes will come any more
+    bool inLongLine;     // a line passed MAX_LINE_LENGTH: the rest of it is still to be skipped
+    bool returnBuffered; // the buffer may hold a "\r", which the file conventions make a line end
+    int error;           // errno of the read that failed, 0 while none has
 };
 
 // Input from an open file descriptor, and from text that outlives the input.
@@ -57,5 +58,10 @@ enum class LineRead {
 // (an endless line, such as /dev/zero gives, is said at once); a caller that reads on gets the
 // line after it, the rest skipped with no more memory. Allocates only as the line grows.
 LineRead readLine(LineInput& input, std::string& line);
+
+// The same, the line given as `line`, a view that holds until the next read of `input`: of the
+// input's buffer where the whole line lies in it (the common case, with no copy), else of
+// `spill`, where readLine assembled it.
+LineRead readLineView(LineInput& input, std::string& spill, std::string_view& line);
 
 } // namespace nlnm

@@ -4,22 +4,6 @@
 
 namespace nlnm {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && isBlank(text[start])) {
-        ++start;
-    }
-    std::size_t end = text.size();
-    while (end > start && isBlank(text[end - 1])) {
-        --end;
-    }
-    return text.substr(start, end - start);
-}
-
 char lowered(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

@@ -7,11 +7,24 @@
 
 namespace nlnm {
 
-// A blank or a tab: what parts the words of a line.
-bool isBlank(char c);
+// A blank or a tab: what parts the words of a line. Inline, as both are asked of every byte
+// at the ends of every field of a file of millions of lines.
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // `text` without the blanks and tabs at either end.
-std::string_view trimBlanks(std::string_view text);
+inline std::string_view trimBlanks(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && isBlank(text[start])) {
+        ++start;
+    }
+    std::size_t end = text.size();
+    while (end > start && isBlank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(start, end - start);
+}
 
 // `c` with an ASCII capital made small; any other byte as it is.
 char lowered(char c);

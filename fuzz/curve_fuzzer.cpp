@@ -38,16 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
                                 size > 0 ? size - 1 : 0);
     LineInput input = textInput(text, true);
-    const CurveRead read = readCurve(input, headerless);
-    require(read.fault.empty() == (read.points.size() >= 2), "a curve or a reason, not both");
+    const CurveRead read = readCurve(input, headerless, "curve");
+    const ModelTable& curve = read.curve;
+    require(read.fault.empty() == (curve.rowCount >= 1), "a curve or a reason, not both");
     if (!read.fault.empty()) {
         return 0;
     }
-    for (const CurvePoint& point : read.points) {
-        require(point.period > 0 && std::isfinite(point.period) && std::isfinite(point.level),
-                "every point has a positive finite period and a finite level");
+    for (int row = 0; row < curve.rowCount; ++row) {
+        require(curve.period[row] > 0 && std::isfinite(curve.period[row]) &&
+                    std::isfinite(curve.startLevel[row]) &&
+                    (row == 0 || curve.period[row - 1] <= curve.period[row]),
+                "every row has a positive finite period, in rising order, and a finite level");
     }
-    const ModelTable curve = curveTable("curve", read.points);
     constexpr double BANDS[][2] = {
         {1e-5, 1e4}, {0.1, 10}, {-1, 1e-3}, {1e-300, 1e300}, {3, 3.0000001}};
     for (const auto& band : BANDS) {

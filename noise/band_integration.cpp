@@ -90,8 +90,12 @@ void stepDownTo(FallingRowWalk& walk, const ModelTable& table, double period) {
         --walk.row;
         const bool inRows = walk.row >= 0;
         walk.rowStart = inRows ? table.period[walk.row] : -INFINITY;
-        walk.level = inRows ? table.levelAtOneSecond[walk.row] : table.shortPeriodLevel;
-        walk.slope = inRows ? table.slope[walk.row] : 0.0;
+        walk.slope = inRows ? rowSlope(table, walk.row) : 0.0;
+        // A curve's row as a line through 1 s too, from its start's level.
+        walk.level = !inRows ? table.shortPeriodLevel
+                     : table.anchoredAtStarts
+                         ? table.startLevel[walk.row] - walk.slope * std::log10(walk.rowStart)
+                         : table.levelAtOneSecond[walk.row];
     } while (period < walk.rowStart);
     if (walk.slope == 0) {
         walk.flatDensity = std::pow(10.0, walk.level / 10.0);

@@ -14,14 +14,22 @@ constexpr double OMEGA_FOURTH_PER_HZ_FOURTH =
 // The integral of (f / ref)^(s - 1) over lo to hi, divided by ref, where ref is the end at which
 // (f / ref)^s is the larger and logWidth = ln(hi / lo): (1 - e^(-|s| logWidth)) / |s|, between 0
 // and logWidth, and logWidth itself where s is 0, the integrand then 1 / f.
-double powerLawFactor(double s, double logWidth) {
+inline double powerLawFactor(double s, double logWidth) {
     const double magnitude = std::abs(s);
-    const double exponent = magnitude * logWidth;
-    return exponent == 0 ? logWidth : -std::expm1(-exponent) / magnitude;
-}
-
-double density(double level) {
-    return std::pow(10.0, level / 10);
+    const double x = magnitude * logWidth;
+    if (x < 1.0 / 64) {
+        // (1 - e^(-x)) / x by its series, 1 - x/2 + x^2/6 - ... to the x^7 term: the first term
+        // left out is below 1e-20 here, and the narrow stretches of a curve of many points need
+        // no call of expm1.
+        constexpr double TERMS[] = {1.0,       -1.0 / 2,   1.0 / 6,    -1.0 / 24,
+                                    1.0 / 120, -1.0 / 720, 1.0 / 5040, -1.0 / 40320};
+        double series = TERMS[7];
+        for (int k = 6; k >= 0; --k) {
+            series = series * x + TERMS[k];
+        }
+        return logWidth * series;
+    }
+    return -std::expm1(-x) / magnitude;
 }
 
 void add(MeanSquares& sums, const MeanSquares& piece) {
@@ -37,7 +45,7 @@ MeanSquares rowPartMeanSquares(const ModelTable& table, int row, double lo, doub
         return powerLawMeanSquares(table.levelAtOneSecond[row], table.slope[row], lo, hi);
     }
     return powerLawMeanSquaresOfEnds(rowLevel(table, row, 1 / lo), rowLevel(table, row, 1 / hi),
-                                     table.slope[row], lo, hi, logRatio(hi, lo));
+                                     rowSlope(table, row), lo, hi, logRatio(hi, lo));
 }
 
 } // namespace
@@ -52,17 +60,23 @@ MeanSquares powerLawMeanSquares(double levelAtOneSecond, double slope, double lo
 
 MeanSquares powerLawMeanSquaresOfEnds(double levelAtLo, double levelAtHi, double slope, double lo,
                                       double hi, double logWidth) {
+    // Each integrand rises with f when its exponent + 1 is positive, and is then formed from hi,
+    // otherwise from lo. Since the three exponents fall by 2 in turn, lo's density is needed
+    // unless all three rise and hi's unless all three fall.
+    const double q = -slope / 10;
+    const double densityHi = q + 1 > 0 ? densityOfLevel(levelAtHi) : 0.0;
+    const double densityLo = q - 3 > 0 ? 0.0 : densityOfLevel(levelAtLo);
+    return powerLawMeanSquaresOfDensities(densityLo, densityHi, slope, lo, hi, logWidth);
+}
+
+MeanSquares powerLawMeanSquaresOfDensities(double densityLo, double densityHi, double slope,
+                                           double lo, double hi, double logWidth) {
     // The acceleration density is c * f^q with q = -slope / 10; velocity's and displacement's
-    // are c * f^(q-2) and c * f^(q-4) over (2 pi)^2 and (2 pi)^4. Each integrand rises with f
-    // when its exponent + 1 is positive, and is then formed from hi, otherwise from lo. Since
-    // the three exponents fall by 2 in turn, lo's density is needed unless all three rise and
-    // hi's unless all three fall.
+    // are c * f^(q-2) and c * f^(q-4) over (2 pi)^2 and (2 pi)^4.
     const double q = -slope / 10;
     const double accelerationS = q + 1;
     const double velocityS = q - 1;
     const double displacementS = q - 3;
-    const double densityHi = accelerationS > 0 ? density(levelAtHi) : 0.0;
-    const double densityLo = displacementS > 0 ? 0.0 : density(levelAtLo);
     // Each from the larger end: density * ref^(1 - 2m) / (2 pi)^(2m) times the factor, ref's
     // powers divided one by one so that none overflows before the quotient must.
     const double accelerationRef = accelerationS > 0 ? hi : lo;

@@ -7,6 +7,8 @@
 #include "noise/band_integration.hpp"
 #include "noise/model_table.hpp"
 
+#include <cmath>
+
 namespace nlnm {
 
 // Exact mean squares of one segment, level levelAtOneSecond + slope * log10(T) dB at period T,
@@ -23,6 +25,20 @@ MeanSquares powerLawMeanSquares(double levelAtOneSecond, double slope, double lo
 // of the line through 1 s.
 MeanSquares powerLawMeanSquaresOfEnds(double levelAtLo, double levelAtHi, double slope, double lo,
                                       double hi, double logWidth);
+
+// The same from the densities at lo and at hi (the powers of 10 of their levels over 10), for a
+// caller that has them: a curve's points each have one density, shared by the stretches on either
+// side. A density that the slope does not need (hi's where all three integrands fall, lo's where
+// all three rise) is not read.
+MeanSquares powerLawMeanSquaresOfDensities(double densityLo, double densityHi, double slope,
+                                           double lo, double hi, double logWidth);
+
+// The power density of a level: 10^(level / 10), as every exact integral forms it, by exp (a
+// third of pow's cost, for every point of a curve; within 1e-14 of it over the levels a table
+// holds).
+inline double densityOfLevel(double level) {
+    return std::exp(level * (LN10 / 10));
+}
 
 // Exact mean squares of `table` over the band f1 to f2 (Hz), within the frequencies where it has
 // a density (lowestFrequency to highestFrequency; beyond them nothing is added): its rows and,

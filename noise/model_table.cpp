@@ -5,74 +5,54 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 namespace nlnm {
 
-namespace {
+void FreeMemory::operator()(void* memory) const {
+    std::free(memory);
+}
 
-constexpr double LN10 = 2.302585092994046;
-
-} // namespace
-
-double logRatio(double b, double a) {
-    const double ratio = b / a;
-    if (ratio > 0.5 && ratio < 2) {
-        // b - a is exact here, so the relative step keeps every digit of near ends.
-        return std::log1p((b - a) / a);
+void reserveBytes(void*& values, std::size_t& capacity, std::size_t wanted, std::size_t valueSize) {
+    if (wanted > std::numeric_limits<std::size_t>::max() / valueSize) {
+        throw std::bad_alloc();
     }
-    return std::isfinite(ratio) && ratio > 0 ? std::log(ratio) : std::log(b) - std::log(a);
+    // Large blocks are mapped pages, which realloc moves without copying them.
+    void* grown = std::realloc(values, wanted * valueSize);
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    values = grown;
+    capacity = wanted;
 }
 
 void appendRow(TableRows& rows, double period, double levelAtOneSecond, double slope,
                double closingPeriod) {
-    rows.period.push_back(period);
-    rows.levelAtOneSecond.push_back(levelAtOneSecond);
-    rows.slope.push_back(slope);
-    const double log10Period = std::log10(period);
-    rows.startLevel.push_back(levelAtOneSecond + slope * log10Period);
-    rows.log10Period.push_back(log10Period);
-    rows.rowMeanSquares.push_back(
-        powerLawMeanSquares(levelAtOneSecond, slope, 1 / closingPeriod, 1 / period));
+    appendTo(rows.period, period);
+    appendTo(rows.levelAtOneSecond, levelAtOneSecond);
+    appendTo(rows.slope, slope);
+    appendTo(rows.startLevel, levelAtOneSecond + slope * std::log10(period));
+    appendTo(rows.rowMeanSquares,
+             powerLawMeanSquares(levelAtOneSecond, slope, 1 / closingPeriod, 1 / period));
     rows.endLevel = levelAtOneSecond + slope * std::log10(closingPeriod);
-}
-
-bool appendStretch(TableRows& rows, const CurvePoint& start, const CurvePoint& end) {
-    // Frequencies as given, or periods as given; the stretch's low frequency is its end's.
-    const bool byFrequency = start.frequency > 0 && end.frequency > 0;
-    const double hi = byFrequency ? start.frequency : 1 / start.period;
-    const double lo = byFrequency ? end.frequency : 1 / end.period;
-    const double logWidth = byFrequency ? logRatio(hi, lo) : logRatio(end.period, start.period);
-    const double slope = (end.level - start.level) / (logWidth / LN10);
-    if (!(std::isfinite(slope) && logWidth > 0)) {
-        return false;
-    }
-    const double log10Start = std::log10(start.period);
-    rows.period.push_back(start.period);
-    rows.log10Period.push_back(log10Start);
-    rows.levelAtOneSecond.push_back(start.level - slope * log10Start);
-    rows.slope.push_back(slope);
-    rows.startLevel.push_back(start.level);
-    rows.rowMeanSquares.push_back(
-        powerLawMeanSquaresOfEnds(end.level, start.level, slope, lo, hi, logWidth));
-    rows.endLevel = end.level;
-    return true;
 }
 
 ModelTable tableOfRows(std::shared_ptr<TableRows> rows, double longestPeriod,
                        double shortPeriodLevel, std::string_view shortPeriodSource) {
     ModelTable table;
     table.name = rows->name;
-    table.rowCount = static_cast<int>(rows->period.size());
-    table.period = rows->period.data();
-    table.levelAtOneSecond = rows->levelAtOneSecond.data();
-    table.slope = rows->slope.data();
-    table.startLevel = rows->startLevel.data();
-    table.log10Period = rows->log10Period.data();
+    table.rowCount = static_cast<int>(rows->period.size);
+    table.period = rows->period.values.get();
+    table.startLevel = rows->startLevel.values.get();
     table.endLevel = rows->endLevel;
-    table.rowMeanSquares = rows->rowMeanSquares.data();
+    table.levelAtOneSecond = rows->levelAtOneSecond.values.get();
+    table.slope = rows->slope.values.get();
+    table.decades = rows->decades.values.get();
+    table.rowMeanSquares = rows->rowMeanSquares.values.get();
     const bool empty = table.rowCount == 0;
-    table.shortestPeriod = empty ? std::numeric_limits<double>::infinity() : rows->period.front();
+    table.shortestPeriod = empty ? std::numeric_limits<double>::infinity() : table.period[0];
     table.longestPeriod = empty ? 0.0 : longestPeriod;
     table.shortPeriodLevel = shortPeriodLevel;
     table.shortPeriodSource = shortPeriodSource;
@@ -125,17 +105,24 @@ double modelLevel(const ModelTable& table, double period) {
 double rowLevel(const ModelTable& table, std::ptrdiff_t row, double period) {
     if (table.anchoredAtStarts) {
         return table.startLevel[row] +
-               table.slope[row] * (logRatio(period, table.period[row]) / LN10);
+               rowSlope(table, row) * (logRatio(period, table.period[row]) / LN10);
     }
     return table.levelAtOneSecond[row] + table.slope[row] * std::log10(period);
 }
 
-double rowEndLevel(const ModelTable& table, int row) {
+double rowEndLevel(const ModelTable& table, std::ptrdiff_t row) {
     if (row + 1 < table.rowCount) {
         return table.anchoredAtStarts ? table.startLevel[row + 1]
                                       : rowLevel(table, row, table.period[row + 1]);
     }
     return table.endLevel;
+}
+
+double rowSlope(const ModelTable& table, std::ptrdiff_t row) {
+    if (table.anchoredAtStarts) {
+        return (rowEndLevel(table, row) - table.startLevel[row]) / table.decades[row];
+    }
+    return table.slope[row];
 }
 
 } // namespace nlnm

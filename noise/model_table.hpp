@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
 namespace nlnm {
 
@@ -30,16 +30,54 @@ struct MeanSquares {
     double displacement; // m^2
 };
 
-// A table's columns, owned by every copy of its table and never changed once it is built.
+// A column of a table's rows, grown by realloc rather than by copying: the columns of a long
+// curve, read before its length is known, grow where they lie (the kernel moves their pages)
+// instead of being copied into blocks twice their size, so that a curve of a million points holds
+// each of its numbers once. Only for values that are copied as bytes.
+struct FreeMemory {
+    void operator()(void* memory) const;
+};
+template <typename T>
+struct Column {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::unique_ptr<T[], FreeMemory> values;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
+// Room for at least `capacity` values in all; std::bad_alloc, as a vector gives, where there is
+// no memory for it.
+void reserveBytes(void*& values, std::size_t& capacity, std::size_t wanted, std::size_t valueSize);
+
+template <typename T>
+void reserveColumn(Column<T>& column, std::size_t wanted) {
+    if (wanted > column.capacity) {
+        void* values = column.values.release();
+        reserveBytes(values, column.capacity, wanted, sizeof(T));
+        column.values.reset(static_cast<T*>(values));
+    }
+}
+
+template <typename T>
+void appendTo(Column<T>& column, const T& value) {
+    if (column.size == column.capacity) {
+        reserveColumn(column, column.capacity < 16 ? 16 : 2 * column.capacity);
+    }
+    column.values[column.size++] = value;
+}
+
+// A table's columns, owned by every copy of its table and never changed once it is built. Every
+// table has a period, a start level and mean squares for each row; a model has its published
+// line through 1 s, a curve the width of each stretch.
 struct TableRows {
     std::string name;
-    std::vector<double> period;
-    std::vector<double> levelAtOneSecond;
-    std::vector<double> slope;
-    std::vector<double> startLevel;  // dB at each row's own start
-    std::vector<double> log10Period; // log10 of each row's start, worked out once
-    std::vector<MeanSquares> rowMeanSquares;
-    double endLevel = 0; // dB where the last row ends
+    Column<double> period;
+    Column<double> startLevel; // dB at each row's own start
+    Column<MeanSquares> rowMeanSquares;
+    Column<double> levelAtOneSecond; // a model's A
+    Column<double> slope;            // a model's B
+    Column<double> decades;          // a curve's stretches: their widths in decades
+    double endLevel = 0;             // dB where the last row ends
 };
 
 // A model as data: its name, its segments and the period range they cover. Row k of each column
@@ -50,16 +88,20 @@ struct TableRows {
 struct ModelTable {
     std::string_view name; // as the results name it: "NLNM", "NHNM", or a curve's name
     int rowCount = 0;
-    const double* period = nullptr;           // s, rising
-    const double* levelAtOneSecond = nullptr; // dB relative to 1 (m/s^2)^2/Hz
-    const double* slope = nullptr;            // dB per decade of period
-    // Each row's level at its own start, and the level where the last row ends. A curve's rows
-    // are anchored there (`anchoredAtStarts`): their levels come from their own ends, never
-    // from a line through 1 s, which a steep stretch far from 1 s would leave without digits.
-    // A model's rows are its published lines, A + B log10(T).
+    const double* period = nullptr; // s, rising
+    // Each row's level at its own start, and the level where the last row ends.
     const double* startLevel = nullptr;
     double endLevel = 0;
-    const double* log10Period = nullptr; // log10(period[k]), so that walks need no logarithm
+    // A model's rows are its published lines, A + B log10(T): these two columns, null for a
+    // curve.
+    const double* levelAtOneSecond = nullptr; // dB relative to 1 (m/s^2)^2/Hz
+    const double* slope = nullptr;            // dB per decade of period
+    // A curve's rows are anchored at their own ends (`anchoredAtStarts`): their levels come from
+    // the levels of their points, never from a line through 1 s, which a steep stretch far from
+    // 1 s would leave without digits. Each stretch's width in decades of its axis is kept, as the
+    // logarithm of the ratio of its ends, so that near ends keep their digits; its slope is its
+    // rise over that width (rowSlope). Null for a model.
+    const double* decades = nullptr;
     bool anchoredAtStarts = false;
     // Each row's exact mean squares over its whole span, from 1 / its closing period to 1 / its
     // period, so that a band integral adds whole rows instead of integrating them again.
@@ -92,15 +134,19 @@ struct CurvePoint {
     double frequency = 0;
 };
 
-// Appends to a curve's `rows` the stretch from `start` to `end` (in rising period, the axis
-// values distinct): its slope from the logarithm of the ratio of its ends, computed so that
-// near ends keep their digits, and its exact mean squares from its own end levels. False, and
-// nothing appended, where the slope is not a finite double.
-bool appendStretch(TableRows& rows, const CurvePoint& start, const CurvePoint& end);
+constexpr double LN10 = 2.302585092994046; // ln(10), to turn natural logarithms into decades
 
 // ln(b / a) for positive a and b, with the digits of a ratio near 1 kept (log1p of the relative
-// step), and without overflow for a ratio beyond the double range.
-double logRatio(double b, double a);
+// step), and without overflow for a ratio beyond the double range. Inline: it is worked out for
+// every stretch of a curve.
+inline double logRatio(double b, double a) {
+    const double ratio = b / a;
+    if (ratio > 0.5 && ratio < 2) {
+        // b - a is exact here, so the relative step keeps every digit of near ends.
+        return std::log1p((b - a) / a);
+    }
+    return std::isfinite(ratio) && ratio > 0 ? std::log(ratio) : std::log(b) - std::log(a);
+}
 
 // The table over `rows`, appended in rising period, the last row closing at `longestPeriod`;
 // with `shortPeriodLevel` (and its source) below the first row. Without rows it covers nothing.
@@ -139,7 +185,11 @@ CoveredPart coveredPart(const ModelTable& table, double f1, double f2);
 double rowLevel(const ModelTable& table, std::ptrdiff_t row, double period);
 
 // Row `row`'s level at its own end: the next row's start, or the last row's end.
-double rowEndLevel(const ModelTable& table, int row);
+double rowEndLevel(const ModelTable& table, std::ptrdiff_t row);
+
+// Row `row`'s slope in dB per decade of period: a model's B; a curve's rise from its start to its
+// end over its width in decades, the same double that its mean squares were worked out with.
+double rowSlope(const ModelTable& table, std::ptrdiff_t row);
 
 // Level of the model's acceleration power spectral density at `period` seconds, in dB relative
 // to 1 (m/s^2)^2/Hz:

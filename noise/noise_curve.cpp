@@ -69,6 +69,33 @@ double levelAt(const ModelTable& table, const RisingSegment& segment, double fre
     return rowLevel(table, segment.row, 1 / frequency);
 }
 
+// Appends to a curve's `rows` the stretch from `start` to `end` (in rising period), their
+// densities given. False, and nothing appended, where the two make no stretch.
+bool appendStretch(TableRows& rows, const CurvePoint& start, double startDensity,
+                   const CurvePoint& end, double endDensity) {
+    // Frequencies as given, or periods as given; the stretch's low frequency is its end's.
+    const bool byFrequency = start.frequency > 0 && end.frequency > 0;
+    const double hi = byFrequency ? start.frequency : 1 / start.period;
+    const double lo = byFrequency ? end.frequency : 1 / end.period;
+    const double logWidth = byFrequency ? logRatio(hi, lo) : logRatio(end.period, start.period);
+    const double decades = logWidth / LN10;
+    const double slope = (end.level - start.level) / decades;
+    if (!(std::isfinite(slope) && logWidth > 0)) {
+        return false;
+    }
+    appendTo(rows.period, start.period);
+    appendTo(rows.startLevel, start.level);
+    appendTo(rows.decades, decades);
+    appendTo(rows.rowMeanSquares,
+             powerLawMeanSquaresOfDensities(endDensity, startDensity, slope, lo, hi, logWidth));
+    return true;
+}
+
+template <typename T>
+void reverseColumn(Column<T>& column) {
+    std::reverse(column.values.get(), column.values.get() + column.size);
+}
+
 struct Shares {
     double below;
     double above;
@@ -111,14 +138,19 @@ Shares crossingShares(const ModelTable& curve, const ModelTable& model, double l
     bool d0Known = false;
     while (start < upper) {
         // Along a curve's own points while the model stays on one row, the common case of a
-        // curve of many points: each piece ends at the curve's next point, whose level and
-        // logarithm the table holds, and the difference carries from one piece to the next.
+        // curve of many points: each piece ends at the curve's next point, whose level the
+        // table holds, and the difference carries from one piece to the next.
         if (d0Known && curve.anchoredAtStarts && curveSegment.row >= 0) {
+            // The first piece may start inside its row; the later ones are whole rows, each as
+            // wide as its stretch, so that the logarithm of each point is that of the point
+            // before plus the stretch's width: one logarithm for a run of any length. Rounding
+            // adds up along the run, to parts in 1e10 of a decade after a million points, far
+            // below anything a share shows.
             const double stop = std::min(modelSegment.end, upper);
             int row = curveSegment.row;
             double rowEnd = curveSegment.end;
+            double log10End = rowEnd < stop ? -std::log10(curve.period[row]) : 0.0;
             while (rowEnd < stop) {
-                const double log10End = -curve.log10Period[row];
                 const double d1 =
                     curve.startLevel[row] - levelAt(model, modelSegment, rowEnd, log10End);
                 addPiece(shares, d0, d1, log10End - log10Start);
@@ -129,6 +161,7 @@ Shares crossingShares(const ModelTable& curve, const ModelTable& model, double l
                     break;
                 }
                 rowEnd = 1 / curve.period[row];
+                log10End = log10Start + curve.decades[row];
             }
             if (row != curveSegment.row) {
                 curveSegment = segmentOfRow(curve, row);
@@ -141,7 +174,7 @@ Shares crossingShares(const ModelTable& curve, const ModelTable& model, double l
             // At a curve's own point, the logarithm it already has.
             const bool atCurvePoint = end == curveSegment.end && curveSegment.row >= 0;
             const double log10End =
-                atCurvePoint ? -curve.log10Period[curveSegment.row] : std::log10(end);
+                atCurvePoint ? -std::log10(curve.period[curveSegment.row]) : std::log10(end);
             if (!d0Known) {
                 d0 = levelAt(curve, curveSegment, start, log10Start) -
                      levelAt(model, modelSegment, start, log10Start);
@@ -205,6 +238,59 @@ double displacementDecibels(double accelerationDb, double period) {
     return accelerationDb - 2 * omegaDecibels(period);
 }
 
+CurveBuilder curveBuilder(std::string_view name) {
+    CurveBuilder builder;
+    builder.rows = std::make_shared<TableRows>();
+    builder.rows->name = name;
+    return builder;
+}
+
+bool addCurvePoint(CurveBuilder& builder, const CurvePoint& point) {
+    const double density = densityOfLevel(point.level);
+    if (builder.pointCount == 0) {
+        builder.first = point;
+        builder.last = point;
+        builder.lastDensity = density;
+        builder.pointCount = 1;
+        return true;
+    }
+    const CurvePoint& last = builder.last;
+    const bool byFrequency = point.frequency > 0 && last.frequency > 0;
+    const bool falling =
+        byFrequency ? point.frequency > last.frequency : point.period < last.period;
+    if (builder.pointCount >= 2 && falling != builder.fallingPeriod) {
+        return false;
+    }
+    const bool made = falling
+                          ? appendStretch(*builder.rows, point, density, last, builder.lastDensity)
+                          : appendStretch(*builder.rows, last, builder.lastDensity, point, density);
+    if (!made) {
+        return false;
+    }
+    builder.fallingPeriod = falling;
+    builder.last = point;
+    builder.lastDensity = density;
+    ++builder.pointCount;
+    return true;
+}
+
+ModelTable finishCurve(CurveBuilder& builder) {
+    std::shared_ptr<TableRows> rows = std::move(builder.rows);
+    if (builder.fallingPeriod) {
+        reverseColumn(rows->period);
+        reverseColumn(rows->startLevel);
+        reverseColumn(rows->decades);
+        reverseColumn(rows->rowMeanSquares);
+    }
+    // The point of the longest period closes the last row.
+    const CurvePoint& longest = builder.fallingPeriod ? builder.first : builder.last;
+    rows->endLevel = rows->period.size > 0 ? longest.level : 0.0;
+    ModelTable table = tableOfRows(std::move(rows), longest.period, -INF, "");
+    table.anchoredAtStarts = true;
+    builder = CurveBuilder{};
+    return table;
+}
+
 ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
     std::vector<CurvePoint>& sorted = points;
     sorted.erase(std::remove_if(sorted.begin(), sorted.end(),
@@ -233,27 +319,12 @@ ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
     } else if (!std::is_sorted(sorted.begin(), sorted.end(), before)) {
         std::sort(sorted.begin(), sorted.end(), before);
     }
-
-    auto rows = std::make_shared<TableRows>();
-    rows->name = name;
-    rows->period.reserve(sorted.size());
-    rows->levelAtOneSecond.reserve(sorted.size());
-    rows->slope.reserve(sorted.size());
-    rows->startLevel.reserve(sorted.size());
-    rows->log10Period.reserve(sorted.size());
-    rows->rowMeanSquares.reserve(sorted.size());
-    // Two distinct axis values make a stretch, however near; the same one twice does not, and
-    // the later is left out.
-    const CurvePoint* start = nullptr;
+    CurveBuilder builder = curveBuilder(name);
     for (const CurvePoint& point : sorted) {
-        if (start == nullptr || appendStretch(*rows, *start, point)) {
-            start = &point;
-        }
+        // The same axis value again makes no stretch: the later point is left out.
+        addCurvePoint(builder, point);
     }
-    const double lastPeriod = start != nullptr ? start->period : 0.0;
-    ModelTable table = tableOfRows(std::move(rows), lastPeriod, -INF, "");
-    table.anchoredAtStarts = true;
-    return table;
+    return finishCurve(builder);
 }
 
 CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1, double f2,

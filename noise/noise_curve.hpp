@@ -47,15 +47,41 @@ double displacementDecibels(double accelerationDb, double period);
 // instrument comes near; a curve's table leaves such points out.
 constexpr double CURVE_LEVEL_LIMIT = 3000; // dB
 
-// The table of a curve through `points`: straight in dB over log10 period from each point to the
-// next, so each stretch is a power law in frequency, and nothing (no density) outside the first
-// and last point. The points are sorted to rising period first, so points given in rising or in
-// falling period give the same table, bit for bit. Points with a period that is not finite and
-// positive, or a level that is not finite or beyond CURVE_LEVEL_LIMIT, are left out; of points
-// with the same period (or periods whose log10 is the same double) the first in rising period,
-// then rising level, is kept. Fewer than two points left give an empty table, which covers
-// nothing. The table owns its rows; `name` is copied, and `points` may be moved in, to be
-// sorted where they lie. Allocates.
+// A curve's table as it is built, point by point, in the order that its points come: strictly
+// rising or strictly falling along their axis, as a file holds them. Each point after the first
+// closes the stretch from the one before: straight in dB over the log of its axis, so a power law
+// in frequency, with its slope from the logarithm of the ratio of its ends (computed so that near
+// ends keep their digits) and its exact mean squares from its own end levels. Each point's
+// density is worked out once, for both stretches it ends. The rows are built as they come and
+// turned round at the end where the points fell in period: nothing of a point is kept but its
+// row.
+struct CurveBuilder {
+    std::shared_ptr<TableRows> rows;
+    CurvePoint first;           // the first point
+    CurvePoint last;            // the point before the next one
+    double lastDensity = 0;     // 10^(last.level / 10)
+    long long pointCount = 0;   // points taken
+    bool fallingPeriod = false; // decided by the second point: rising frequency, or falling period
+};
+
+CurveBuilder curveBuilder(std::string_view name);
+
+// Takes `point` (a finite positive period, a finite level) as the next point, the stretch from
+// the point before to it a row. False, and nothing taken, where the two make no stretch: the same
+// axis value, a step against the way the points go, or a slope beyond the doubles (which two
+// distinct doubles and levels within CURVE_LEVEL_LIMIT cannot give).
+bool addCurvePoint(CurveBuilder& builder, const CurvePoint& point);
+
+// The table of the points taken, in rising period; empty, covering nothing, with fewer than two.
+// The builder is left empty.
+ModelTable finishCurve(CurveBuilder& builder);
+
+// The table of a curve through `points`, in any order: they are sorted to rising period first,
+// so points given in rising or in falling period, or in any order, give the same table, bit for
+// bit. Points with a period that is not finite and positive, or a level that is not finite or
+// beyond CURVE_LEVEL_LIMIT, are left out; of points with the same axis value the first in rising
+// period, then rising level, is kept. Fewer than two points left give an empty table, which
+// covers nothing. `name` is copied, and `points` may be moved in, to be sorted where they lie.
 ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points);
 
 // A curve beside a model over a band.

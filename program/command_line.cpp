@@ -91,7 +91,8 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
             return false;
         }
         LineInput input = descriptorInput(descriptor, nullptr, true);
-        CurveRead read = readCurve(input, settings.curveColumns);
+        const std::string name = curveName(path);
+        CurveRead read = readCurve(input, settings.curveColumns, name);
         close(descriptor);
         for (const long long line : read.zeroHertzLines) {
             writeMessage(errors, "0 Hz skipped", path, line);
@@ -100,7 +101,6 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
             writeMessage(errors, read.fault, path, read.faultLine);
             return false;
         }
-        const std::string name = curveName(path);
         const std::vector<BuiltInModel>& models = builtInModels();
         const bool modelsName =
             std::any_of(models.begin(), models.end(), [&name](const BuiltInModel& model) {
@@ -116,7 +116,7 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
                          path);
             return false;
         }
-        settings.tables.curves.push_back(curveTable(name, std::move(read.points)));
+        settings.tables.curves.push_back(std::move(read.curve));
     }
     return true;
 }

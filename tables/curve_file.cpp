@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
-#include <tuple>
 
 namespace nlnm {
 
@@ -176,38 +175,52 @@ std::string curveName(std::string_view path) {
     return printableText(name.empty() ? path : name);
 }
 
-CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerless) {
+CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerless,
+                    std::string_view name) {
     CurveRead read;
+    CurveBuilder builder = curveBuilder(name);
     TextTable table = textTable(input, curveColumnNames());
     bool named = false;       // the columns are known, from a header or from `headerless`
     long long headerLine = 0; // the line of the header that named them
     HeaderColumns columns;
     std::size_t fieldCount = 2;
+    std::string_view axisName;
+    std::string_view levelName;
     int direction = 0; // +1 for a rising axis, -1 for a falling one, 0 before two points
     double previousAxis = 0;
-    const auto fail = [&read, &table](std::string why) {
-        read.faultLine = table.lineNumber;
+    long long previousLine = 0;
+    const auto fail = [&read](std::string why, long long line) {
+        read.faultLine = line;
         read.fault = std::move(why);
-        read.points.clear();
-        return read;
+        return std::move(read);
+    };
+    const auto failHere = [&fail, &table](std::string why) {
+        return fail(std::move(why), table.lineNumber);
+    };
+    // Why the field of `column` is no number, as readNumberField found.
+    const auto numberFault = [&table, &headerLine](NumberField kind, std::string_view columnName) {
+        if (kind == NumberField::BELOW_NORMAL) {
+            return std::string(columnName) + " is below the smallest normal double, 2.2e-308";
+        }
+        if (headerLine > 0 && areColumnNames(table.fields)) {
+            return "a second header: the columns are named on line " + std::to_string(headerLine);
+        }
+        return std::string(columnName) + " is not a number";
     };
     for (;;) {
         switch (readTableLine(table)) {
         case TableLineKind::END:
             break;
         case TableLineKind::READ_ERROR:
-            read.points.clear();
-            read.faultLine = 0;
-            read.fault = std::string("read error: ") + std::strerror(input.error);
-            return read;
+            return fail(std::string("read error: ") + std::strerror(input.error), 0);
         case TableLineKind::TOO_LONG:
-            return fail(std::string(LINE_TOO_LONG));
+            return failHere(std::string(LINE_TOO_LONG));
         case TableLineKind::BAD_QUOTES:
-            return fail("a quote is not closed where the field ends");
+            return failHere("a quote is not closed where the field ends");
         case TableLineKind::HEADER: {
             if (headerLine > 0) {
-                return fail("a second header: the columns are named on line " +
-                            std::to_string(headerLine));
+                return failHere("a second header: the columns are named on line " +
+                                std::to_string(headerLine));
             }
             HeaderColumns header = headerColumns(table);
             if (!header.fault.empty()) {
@@ -216,52 +229,45 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
                     table.hasHeader = false;
                     continue;
                 }
-                return fail(header.fault);
+                return failHere(header.fault);
             }
             columns = header;
             named = true;
             headerLine = table.lineNumber;
             fieldCount = table.columnNames.size();
+            axisName = columns.columns.periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
+            levelName = levelFormName(columns.columns.form);
             continue;
         }
         case TableLineKind::DATA: {
             if (!named) {
                 if (!headerless) {
-                    read.faultLine = 0;
-                    read.fault = "no header names its columns: name them with --psd-columns "
-                                 "AXIS,LEVEL, such as period_s,acceleration_db";
-                    read.points.clear();
-                    return read;
+                    return fail("no header names its columns: name them with --psd-columns "
+                                "AXIS,LEVEL, such as period_s,acceleration_db",
+                                0);
                 }
                 columns.axis = 0;
                 columns.level = 1;
                 columns.columns = *headerless;
                 named = true;
+                axisName = columns.columns.periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
+                levelName = levelFormName(columns.columns.form);
             }
             if (table.fields.size() != fieldCount) {
-                return fail(fieldCountFault(table.fields.size(), fieldCount, table.hasHeader));
+                return failHere(fieldCountFault(table.fields.size(), fieldCount, table.hasHeader));
             }
             const bool periodAxis = columns.columns.periodAxis;
-            const std::string_view axisName = periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
-            const std::string_view levelName = levelFormName(columns.columns.form);
             double axis = 0;
             double value = 0;
-            for (const auto& [column, number, name] :
-                 {std::tuple{columns.axis, &axis, axisName},
-                  std::tuple{columns.level, &value, levelName}}) {
-                switch (readNumberField(table.fields[static_cast<std::size_t>(column)], *number)) {
-                case NumberField::NUMBER:
-                    break;
-                case NumberField::NOT_A_NUMBER:
-                    if (headerLine > 0 && areColumnNames(table.fields)) {
-                        return fail("a second header: the columns are named on line " +
-                                    std::to_string(headerLine));
-                    }
-                    return fail(std::string(name) + " is not a number");
-                case NumberField::BELOW_NORMAL:
-                    return fail(std::string(name) +
-                                " is below the smallest normal double, 2.2e-308");
-                }
+            const NumberField axisField =
+                readNumberField(table.fields[static_cast<std::size_t>(columns.axis)], axis);
+            if (axisField != NumberField::NUMBER) {
+                return failHere(numberFault(axisField, axisName));
+            }
+            const NumberField levelField =
+                readNumberField(table.fields[static_cast<std::size_t>(columns.level)], value);
+            if (levelField != NumberField::NUMBER) {
+                return failHere(numberFault(levelField, levelName));
             }
             if (!periodAxis && axis == 0) {
                 read.zeroHertzLines.push_back(table.lineNumber);
@@ -269,45 +275,49 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
             }
             const double period = periodAxis ? axis : 1 / axis;
             if (!(axis > 0 && std::isfinite(axis) && std::isfinite(period))) {
-                return fail(periodAxis ? "a period must be positive and finite"
-                                       : "a frequency must be positive and finite");
+                return failHere(periodAxis ? "a period must be positive and finite"
+                                           : "a frequency must be positive and finite");
             }
             if (!std::isfinite(value)) {
-                return fail("the level is not finite");
+                return failHere("the level is not finite");
             }
             if (!isDecibels(columns.columns.form) && !(value > 0)) {
-                return fail("a density must be positive");
+                return failHere("a density must be positive");
             }
-            if (!read.points.empty()) {
+            if (builder.pointCount > 0) {
                 if (axis == previousAxis) {
-                    return fail("the point repeats the " + std::string(axisName) +
-                                " of the point before");
+                    return failHere("the point repeats the " + std::string(axisName) +
+                                    " of the point before");
                 }
                 const int step = axis > previousAxis ? 1 : -1;
                 if (direction != 0 && step != direction) {
-                    return fail("out of order: " + std::string(axisName) +
-                                " must rise throughout or fall throughout");
+                    return failHere("out of order: " + std::string(axisName) +
+                                    " must rise throughout or fall throughout");
                 }
                 direction = step;
             }
             const double level = accelerationDecibels(columns.columns.form, value, period);
             if (!(std::fabs(level) <= CURVE_LEVEL_LIMIT)) {
-                return fail(
+                return failHere(
                     "the level is beyond 3000 dB either way, a density outside 1e-300 to 1e300");
             }
+            if (!addCurvePoint(builder, {period, level, periodAxis ? 0.0 : axis})) {
+                return failHere("the stretch from line " + std::to_string(previousLine) +
+                                " has a slope beyond the doubles");
+            }
             previousAxis = axis;
-            read.points.push_back({period, level, periodAxis ? 0.0 : axis});
+            previousLine = table.lineNumber;
             continue;
         }
         }
         break;
     }
-    if (read.points.size() < 2) {
-        read.faultLine = 0;
-        read.fault =
-            read.points.empty() ? "holds no points" : "holds one point: a curve needs two at least";
-        read.points.clear();
+    if (builder.pointCount < 2) {
+        return fail(builder.pointCount == 0 ? "holds no points"
+                                            : "holds one point: a curve needs two at least",
+                    0);
     }
+    read.curve = finishCurve(builder);
     return read;
 }
 

@@ -30,16 +30,18 @@ constexpr std::string_view AXIS_COLUMN_NAMES = "frequency_hz or period_s";
 std::string levelColumnNames(); // "acceleration_db, velocity_db, ..., displacement_asd"
 
 struct CurveRead {
-    std::vector<CurvePoint> points;        // in the file's order, levels as acceleration dB
+    ModelTable curve;                      // its points' table; empty where the file gives none
     std::vector<long long> zeroHertzLines; // rows at 0 Hz, skipped: an FFT's DC bin
     long long faultLine = 0;               // the line of the fault, 0 for one of the whole file
     std::string fault;                     // why the file gives no curve; empty when it does
 };
 
-// Reads a curve from `input`. Its columns are named by its header, or, for a file without
-// one, by `headerless`; a file without either is refused. Points may come in rising or falling
-// order of the axis, strictly one way.
-CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerless);
+// Reads from `input` the curve named `name`. Its columns are named by its header, or, for a file
+// without one, by `headerless`; a file without either is refused. Points may come in rising or
+// falling order of the axis, strictly one way. Each point is made a row of the table as it is
+// read: memory grows with the points by their rows alone.
+CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerless,
+                    std::string_view name);
 
 // The name a curve goes by: its file's name without folder and last extension
 // (sensors/sts2.csv is sts2), with its control characters escaped (printableText), so that

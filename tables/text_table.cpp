@@ -4,6 +4,7 @@
 #include "console/plain_text.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace nlnm {
 
@@ -120,6 +121,29 @@ bool splitFields(TextTable& table, std::string_view text, FieldSeparator separat
     }
 }
 
+// The common line under a header: fields parted by one character, none of them quoted. False,
+// with the fields unfinished, where a field starts with a quote: the line is for splitFields.
+bool splitPlainFields(TextTable& table, std::string_view text, char separator) {
+    table.fields.clear();
+    table.fieldText.clear();
+    const char* field = text.data();
+    const char* const end = field + text.size();
+    for (;;) {
+        const void* found = std::memchr(field, separator, static_cast<std::size_t>(end - field));
+        const char* stop = found != nullptr ? static_cast<const char*>(found) : end;
+        const std::string_view trimmed =
+            trimBlanks(std::string_view(field, static_cast<std::size_t>(stop - field)));
+        if (!trimmed.empty() && trimmed[0] == '"') {
+            return false;
+        }
+        table.fields.push_back(trimmed);
+        if (stop == end) {
+            return true;
+        }
+        field = stop + 1;
+    }
+}
+
 // A number, as far as telling a header from data goes: it starts like one, or like inf.
 bool startsLikeNumber(std::string_view field) {
     if (numberPrefixLength(field) > 0) {
@@ -186,7 +210,8 @@ int columnIndex(const TextTable& table, std::string_view name) {
 
 TableLineKind readTableLine(TextTable& table) {
     for (;;) {
-        const LineRead read = readLine(*table.input, table.line);
+        std::string_view line;
+        const LineRead read = readLineView(*table.input, table.spill, line);
         if (read == LineRead::END) {
             return TableLineKind::END;
         }
@@ -198,7 +223,7 @@ TableLineKind readTableLine(TextTable& table) {
             table.firstLineSeen = true;
             return TableLineKind::TOO_LONG;
         }
-        const std::string_view text = trimBlanks(table.line);
+        const std::string_view text = trimBlanks(line);
         if (text.empty()) {
             continue;
         }
@@ -221,6 +246,13 @@ TableLineKind readTableLine(TextTable& table) {
             }
         }
         if (table.hasHeader) {
+            const char separator = table.separator == FieldSeparator::COMMA       ? ','
+                                   : table.separator == FieldSeparator::SEMICOLON ? ';'
+                                   : table.separator == FieldSeparator::TAB       ? '\t'
+                                                                                  : '\0';
+            if (separator != '\0' && splitPlainFields(table, text, separator)) {
+                return TableLineKind::DATA;
+            }
             return splitFields(table, text, table.separator, true) ? TableLineKind::DATA
                                                                    : TableLineKind::BAD_QUOTES;
         }

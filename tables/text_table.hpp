@@ -38,9 +38,10 @@ struct TextTable {
     std::vector<std::string> columnNames;
 
     // The fields of the line last read, without blanks around them and unquoted; they point
-    // into `line` or, for quoted ones, `fieldText`, and hold until the next line is read.
+    // into the line (in the input's buffer, or in `spill`) or, for quoted ones, into
+    // `fieldText`, and hold until the next line is read.
     std::vector<std::string_view> fields;
-    std::string line;
+    std::string spill;
     std::string fieldText;
 };
 

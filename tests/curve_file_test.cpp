@@ -91,6 +91,8 @@ TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
                                  "acceleration_asd", "velocity_asd", "displacement_asd"};
     for (const char* form : forms) {
         for (const bool periodAxis : {true, false}) {
+            std::vector<CurvePoint> risingEnds;
+            BandResult risingFigures{};
             for (const bool rising : {true, false}) {
                 std::string file =
                     std::string(periodAxis ? "period_s" : "frequency_hz") + "," + form + "\n";
@@ -105,9 +107,25 @@ TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
                 SCOPED_TRACE(std::string(form) + (periodAxis ? " by period" : " by frequency") +
                              (rising ? ", rising" : ", falling"));
                 LineInput input = textInput(file, true);
-                const CurveRead read = readCurve(input, std::nullopt);
+                const CurveRead read = readCurve(input, std::nullopt, "x");
                 ASSERT_EQ(read.fault, "");
-                const BandResult curve = integrateExactly(curveTable("x", read.points), 0.01, 10);
+                const BandResult curve = integrateExactly(read.curve, 0.01, 10);
+                // Read in either order, a file gives the table of its points in rising period,
+                // to the bit.
+                const std::vector<CurvePoint> ends = segmentEnds(read.curve);
+                if (rising) {
+                    risingEnds = ends;
+                    risingFigures = curve;
+                } else {
+                    ASSERT_EQ(ends.size(), risingEnds.size());
+                    for (std::size_t i = 0; i < ends.size(); ++i) {
+                        EXPECT_EQ(ends[i].period, risingEnds[i].period);
+                        EXPECT_EQ(ends[i].level, risingEnds[i].level);
+                    }
+                    EXPECT_EQ(curve.acceleration, risingFigures.acceleration);
+                    EXPECT_EQ(curve.velocity, risingFigures.velocity);
+                    EXPECT_EQ(curve.displacement, risingFigures.displacement);
+                }
                 EXPECT_NEAR(curve.acceleration / model.acceleration, 1, 0.002);
                 EXPECT_NEAR(curve.velocity / model.velocity, 1, 0.002);
                 EXPECT_NEAR(curve.displacement / model.displacement, 1, 0.002);

@@ -169,18 +169,18 @@ TEST(LevelFormTest, EachFormHasTheNameOfItsColumn) {
     }
 }
 
-// The table of a curve: a row per stretch, its A and B through the two points, the range its
+// The table of a curve: a row per stretch, its level and slope from the two points, the range its
 // first and last point, nothing outside.
 TEST_F(NoiseCurveTest, RowsRunThroughThePoints) {
     const ModelTable curve = curveTable("site", {{1, -150}, {10, -130}, {100, -130}});
     EXPECT_EQ(curve.name, "site");
     ASSERT_EQ(curve.rowCount, 2);
     EXPECT_EQ(curve.period[0], 1);
-    EXPECT_EQ(curve.levelAtOneSecond[0], -150);
-    EXPECT_EQ(curve.slope[0], 20);
+    EXPECT_EQ(curve.startLevel[0], -150);
+    EXPECT_EQ(rowSlope(curve, 0), 20);
     EXPECT_EQ(curve.period[1], 10);
-    EXPECT_EQ(curve.slope[1], 0);
-    EXPECT_EQ(curve.levelAtOneSecond[1], -130);
+    EXPECT_EQ(rowSlope(curve, 1), 0);
+    EXPECT_EQ(curve.startLevel[1], -130);
     EXPECT_EQ(curve.shortestPeriod, 1);
     EXPECT_EQ(curve.longestPeriod, 100);
     EXPECT_FALSE(coversShortPeriods(curve));
@@ -222,8 +222,8 @@ TEST_F(NoiseCurveTest, EveryOrderOfThePointsGivesTheSameBits) {
         for (int row = 0; row < curve.rowCount; ++row) {
             SCOPED_TRACE(row);
             EXPECT_EQ(curve.period[row], reference.period[row]);
-            EXPECT_EQ(curve.levelAtOneSecond[row], reference.levelAtOneSecond[row]);
-            EXPECT_EQ(curve.slope[row], reference.slope[row]);
+            EXPECT_EQ(curve.startLevel[row], reference.startLevel[row]);
+            EXPECT_EQ(curve.decades[row], reference.decades[row]);
             EXPECT_EQ(curve.rowMeanSquares[row].acceleration,
                       reference.rowMeanSquares[row].acceleration);
         }
@@ -326,8 +326,8 @@ TEST_F(NoiseCurveTest, UnusablePointsAreLeftOut) {
         EXPECT_EQ(curve.shortestPeriod, c.shortest);
         EXPECT_EQ(curve.longestPeriod, c.longest);
         if (c.rowCount > 0) {
-            EXPECT_EQ(curve.levelAtOneSecond[0], -150);
-            EXPECT_EQ(curve.slope[0], 20);
+            EXPECT_EQ(curve.startLevel[0], -150);
+            EXPECT_EQ(rowSlope(curve, 0), 20);
         } else {
             // An empty table covers nothing: no level, no figure, nothing in common.
             EXPECT_EQ(modelLevel(curve, 1), -INF);
