@@ -1,6 +1,7 @@
 #include "tables/curve_file.hpp"
 
 #include "console/number_reader.hpp"
+#include "console/plain_decimal.hpp"
 #include "console/text_console.hpp"
 #include "tables/text_table.hpp"
 
@@ -65,6 +66,10 @@ NumberField readNumberField(std::string_view field, double& value) {
         if (!digits.empty() && digits[0] == '-') {
             return NumberField::NOT_A_NUMBER;
         }
+    }
+    // Plain decimals, nearly every field of a curve, exactly and at once; the rest by from_chars.
+    if (plainDecimalValue(digits, value)) {
+        return NumberField::NUMBER;
     }
     const char* end = digits.data() + digits.size();
     const std::from_chars_result read = std::from_chars(digits.data(), end, value);
