@@ -64,4 +64,21 @@ LineRead readLine(LineInput& input, std::string& line);
 // `spill`, where readLine assembled it.
 LineRead readLineView(LineInput& input, std::string& spill, std::string_view& line);
 
+// The bytes that the buffer holds where the next line starts, for a reader that takes a common
+// line where it lies: empty where readLine has more to do first (at the very start, where a
+// byte-order mark may come; in the rest of a long line; after a lone "\r"). Valid until the next
+// read of `input`. Inline, as both are asked for every line of a long file.
+inline std::string_view heldText(const LineInput& input) {
+    if (input.atStart || input.inLongLine || input.pendingReturn) {
+        return {};
+    }
+    return {input.buffer + input.bufferStart, input.bufferEnd - input.bufferStart};
+}
+
+// Takes the held bytes up to `lineEnd`, a "\n" among them, as the next line, as readLine would.
+inline void takeHeldLine(LineInput& input, const char* lineEnd) {
+    input.bufferStart = static_cast<std::size_t>(lineEnd - input.buffer) + 1;
+    input.lastLineEnded = true;
+}
+
 } // namespace nlnm

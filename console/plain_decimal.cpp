@@ -106,9 +106,13 @@ constexpr bool EIGHT_AT_ONCE = false;
 
 constexpr std::uint64_t ZERO_DIGITS = 0x3030303030303030; // "00000000"
 
-bool areEightDigits(std::uint64_t chunk) {
-    return (((chunk & 0xF0F0F0F0F0F0F0F0) |
-             (((chunk + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) == 0x3333333333333333);
+// How many digits `chunk` starts with, 0 to 8. Each byte is made 0 to 9 where it is a digit;
+// adding 0x76 then sets the top bit of any other byte (a carry out of a byte reaches only the
+// bytes after the first that is no digit, which do not count).
+int leadingDigitCount(std::uint64_t chunk) {
+    const std::uint64_t offsets = chunk ^ ZERO_DIGITS;
+    const std::uint64_t notDigits = ((offsets + 0x7676767676767676) | offsets) & 0x8080808080808080;
+    return notDigits == 0 ? 8 : __builtin_ctzll(notDigits) / 8;
 }
 
 // Their value: pairs of digits, then fours, then all eight, by multiplications that add
@@ -122,16 +126,42 @@ std::uint64_t eightDigitsValue(std::uint64_t chunk) {
     return chunk & 0xFFFFFFFF;
 }
 
+// The value of the first `count` digits of `chunk` (0 to 7 of them): moved to the end of the
+// word, with zero digits before them.
+std::uint64_t leadingDigitsValue(std::uint64_t chunk, int count) {
+    if (count == 0) {
+        return 0;
+    }
+    const int shift = 8 * (8 - count);
+    return eightDigitsValue((chunk << shift) | (ZERO_DIGITS >> (64 - shift)));
+}
+
+constexpr std::uint64_t TEN_TO_THE_WHOLE[9] = {1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000};
+
 // The digit that `c` is, or a value above 9 where it is none.
 unsigned digitValue(char c) {
     return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
 }
 
+bool isDigit(char c) {
+    return digitValue(c) <= 9;
+}
+
 } // namespace
 
 bool plainDecimalValue(std::string_view text, double& value) {
-    const char* at = text.data();
-    const char* const last = at + text.size();
+    const char* const last = text.data() + text.size();
+    double read = 0;
+    if (plainDecimalPrefix(text.data(), last, read) != last) {
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+const char* plainDecimalPrefix(const char* first, const char* last, double& value) {
+    const char* at = first;
     const bool negative = at != last && *at == '-';
     at += negative ? 1 : 0;
     // The digits before and after the point, leading zeros among them (which add nothing to the
@@ -146,25 +176,31 @@ bool plainDecimalValue(std::string_view text, double& value) {
     const char* fractionStart = at;
     if (at != last && *at == '.') {
         fractionStart = ++at;
+        // Eight bytes at a time while eight are there: all digits, or the digits that they start
+        // with, which end the run. Near the end of the text, one byte at a time.
+        bool runEnded = false;
         if constexpr (EIGHT_AT_ONCE) {
-            while (last - at >= 8) {
+            while (!runEnded && last - at >= 8) {
                 std::uint64_t chunk = 0;
                 std::memcpy(&chunk, at, sizeof chunk);
-                if (!areEightDigits(chunk)) {
-                    break;
+                const int count = leadingDigitCount(chunk);
+                if (count == 8) {
+                    digits = digits * 100000000 + eightDigitsValue(chunk);
+                } else {
+                    digits = digits * TEN_TO_THE_WHOLE[count] + leadingDigitsValue(chunk, count);
+                    runEnded = true;
                 }
-                digits = digits * 100000000 + eightDigitsValue(chunk);
-                at += 8;
+                at += count;
             }
         }
-        for (; at != last && (digit = digitValue(*at)) <= 9; ++at) {
+        for (; !runEnded && at != last && (digit = digitValue(*at)) <= 9; ++at) {
             digits = digits * 10 + digit;
         }
     }
     const auto fractionDigits = static_cast<int>(at - fractionStart);
     const int digitCount = static_cast<int>(integerEnd - integerStart) + fractionDigits;
     if (digitCount == 0) {
-        return false;
+        return nullptr;
     }
     if (digitCount > 19) {
         int leadingZeros = 0;
@@ -173,7 +209,7 @@ bool plainDecimalValue(std::string_view text, double& value) {
             leadingZeros += *zero == '0' ? 1 : 0;
         }
         if (digitCount - leadingZeros > 19) {
-            return false;
+            return nullptr;
         }
     }
     int exponent10 = -fractionDigits;
@@ -187,19 +223,19 @@ bool plainDecimalValue(std::string_view text, double& value) {
             exponent = exponent * 10 + static_cast<int>(digit);
         }
         if (at == exponentStart) {
-            return false;
+            return nullptr;
         }
         exponent10 += negativeExponent ? -exponent : exponent;
     }
-    if (at != last) {
-        return false;
+    if (at != last && isDigit(*at)) {
+        return nullptr; // an exponent of more than four digits
     }
     if (digits == 0) {
         value = negative ? -0.0 : 0.0;
-        return true;
+        return at;
     }
     if (exponent10 > MOST_FIVE_POWER || exponent10 < -MOST_FIVE_POWER) {
-        return false;
+        return nullptr;
     }
     if (digits <= std::uint64_t{1} << 53 && exponent10 >= -MOST_TEN_POWER &&
         exponent10 <= MOST_TEN_POWER) {
@@ -208,12 +244,12 @@ bool plainDecimalValue(std::string_view text, double& value) {
                                      ? static_cast<double>(digits) / TEN_TO_THE[-exponent10]
                                      : static_cast<double>(digits) * TEN_TO_THE[exponent10];
         value = negative ? -magnitude : magnitude;
-        return true;
+        return at;
     }
     if (exponent10 >= 0) {
         // digits * 10^e = digits * 5^e * 2^e, exact in 128 bits.
         value = roundedDouble(Wide{digits} * FIVE_TO_THE[exponent10], exponent10, false, negative);
-        return true;
+        return at;
     }
     // digits / 10^k = (digits * 2^s / 5^k) * 2^(-s-k), with s such that the quotient has 62 to
     // 64 bits, and the remainder telling whether it is exact.
@@ -226,7 +262,7 @@ bool plainDecimalValue(std::string_view text, double& value) {
         dividedWide(static_cast<std::uint64_t>(numerator >> 64),
                     static_cast<std::uint64_t>(numerator), divisor, remainder);
     value = roundedDouble(quotient, -k - s, remainder != 0, negative);
-    return true;
+    return at;
 }
 
 } // namespace nlnm

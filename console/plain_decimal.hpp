@@ -17,4 +17,10 @@ namespace nlnm {
 // `value` set; false for any other text, `value` unchanged.
 bool plainDecimalValue(std::string_view text, double& value);
 
+// The same for the plain decimal that the text from `first` to `last` starts with, which ends
+// at the first byte that cannot go on with it: where that is, with `value` set; null, `value`
+// unchanged, where the text does not start with one that the reader takes (a digit or an
+// exponent that stops short, too many digits, too large an exponent, or none at all).
+const char* plainDecimalPrefix(const char* first, const char* last, double& value);
+
 } // namespace nlnm

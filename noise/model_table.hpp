@@ -142,8 +142,14 @@ constexpr double LN10 = 2.302585092994046; // ln(10), to turn natural logarithms
 inline double logRatio(double b, double a) {
     const double ratio = b / a;
     if (ratio > 0.5 && ratio < 2) {
-        // b - a is exact here, so the relative step keeps every digit of near ends.
-        return std::log1p((b - a) / a);
+        // b - a is exact here, so the relative step keeps every digit of near ends. A step below
+        // 2^-12, as between the points of a curve of many, by the series r - r^2/2 + ... to the
+        // r^5 term, the first term left out below 2e-19 of the sum.
+        const double r = (b - a) / a;
+        if (std::abs(r) < 1.0 / 4096) {
+            return r * (1 - r * (1.0 / 2 - r * (1.0 / 3 - r * (1.0 / 4 - r * (1.0 / 5)))));
+        }
+        return std::log1p(r);
     }
     return std::isfinite(ratio) && ratio > 0 ? std::log(ratio) : std::log(b) - std::log(a);
 }

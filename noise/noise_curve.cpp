@@ -83,11 +83,24 @@ bool appendStretch(TableRows& rows, const CurvePoint& start, double startDensity
     if (!(std::isfinite(slope) && logWidth > 0)) {
         return false;
     }
-    appendTo(rows.period, start.period);
-    appendTo(rows.startLevel, start.level);
-    appendTo(rows.decades, decades);
-    appendTo(rows.rowMeanSquares,
-             powerLawMeanSquaresOfDensities(endDensity, startDensity, slope, lo, hi, logWidth));
+    // The four columns grow together: one test of room for all of them.
+    const std::size_t row = rows.period.size;
+    if (row == rows.period.capacity) {
+        const std::size_t grown = row < 16 ? 16 : 2 * row;
+        reserveColumn(rows.period, grown);
+        reserveColumn(rows.startLevel, grown);
+        reserveColumn(rows.decades, grown);
+        reserveColumn(rows.rowMeanSquares, grown);
+    }
+    rows.period.values[row] = start.period;
+    rows.startLevel.values[row] = start.level;
+    rows.decades.values[row] = decades;
+    rows.rowMeanSquares.values[row] =
+        powerLawMeanSquaresOfDensities(endDensity, startDensity, slope, lo, hi, logWidth);
+    rows.period.size = row + 1;
+    rows.startLevel.size = row + 1;
+    rows.decades.size = row + 1;
+    rows.rowMeanSquares.size = row + 1;
     return true;
 }
 

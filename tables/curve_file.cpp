@@ -212,9 +212,76 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
         }
         return std::string(columnName) + " is not a number";
     };
+    // Takes the point of a line's axis value and value, or says in `pointFault` why not. A line
+    // at 0 Hz, an FFT's DC bin, is skipped with a word.
+    std::string pointFault;
+    const auto takePoint = [&](double axis, double value) {
+        const bool periodAxis = columns.columns.periodAxis;
+        if (!periodAxis && axis == 0) {
+            read.zeroHertzLines.push_back(table.lineNumber);
+            return true;
+        }
+        const double period = periodAxis ? axis : 1 / axis;
+        if (!(axis > 0 && std::isfinite(axis) && std::isfinite(period))) {
+            pointFault = periodAxis ? "a period must be positive and finite"
+                                    : "a frequency must be positive and finite";
+            return false;
+        }
+        if (!std::isfinite(value)) {
+            pointFault = "the level is not finite";
+            return false;
+        }
+        if (!isDecibels(columns.columns.form) && !(value > 0)) {
+            pointFault = "a density must be positive";
+            return false;
+        }
+        if (builder.pointCount > 0) {
+            if (axis == previousAxis) {
+                pointFault =
+                    "the point repeats the " + std::string(axisName) + " of the point before";
+                return false;
+            }
+            const int step = axis > previousAxis ? 1 : -1;
+            if (direction != 0 && step != direction) {
+                pointFault = "out of order: " + std::string(axisName) +
+                             " must rise throughout or fall throughout";
+                return false;
+            }
+            direction = step;
+        }
+        const double level = accelerationDecibels(columns.columns.form, value, period);
+        if (!(std::fabs(level) <= CURVE_LEVEL_LIMIT)) {
+            pointFault =
+                "the level is beyond 3000 dB either way, a density outside 1e-300 to 1e300";
+            return false;
+        }
+        if (!addCurvePoint(builder, {period, level, periodAxis ? 0.0 : axis})) {
+            pointFault = "the stretch from line " + std::to_string(previousLine) +
+                         " has a slope beyond the doubles";
+            return false;
+        }
+        previousAxis = axis;
+        previousLine = table.lineNumber;
+        return true;
+    };
+    // The numbers of a plain row, read straight from the input; room for a few columns, such as
+    // an index that pandas adds.
+    constexpr std::size_t MOST_ROW_NUMBERS = 8;
+    double row[MOST_ROW_NUMBERS];
     for (;;) {
-        switch (readTableLine(table)) {
+        if (named && fieldCount <= MOST_ROW_NUMBERS && readNumberRow(table, row, fieldCount)) {
+            if (!takePoint(row[columns.axis], row[columns.level])) {
+                return failHere(std::move(pointFault));
+            }
+            continue;
+        }
+        const TableLineKind kind = readTableLine(table);
+        if (kind == TableLineKind::END) {
+            break;
+        }
+        switch (kind) {
         case TableLineKind::END:
+        case TableLineKind::DATA:
             break;
         case TableLineKind::READ_ERROR:
             return fail(std::string("read error: ") + std::strerror(input.error), 0);
@@ -244,78 +311,39 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
             levelName = levelFormName(columns.columns.form);
             continue;
         }
-        case TableLineKind::DATA: {
-            if (!named) {
-                if (!headerless) {
-                    return fail("no header names its columns: name them with --psd-columns "
-                                "AXIS,LEVEL, such as period_s,acceleration_db",
-                                0);
-                }
-                columns.axis = 0;
-                columns.level = 1;
-                columns.columns = *headerless;
-                named = true;
-                axisName = columns.columns.periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
-                levelName = levelFormName(columns.columns.form);
-            }
-            if (table.fields.size() != fieldCount) {
-                return failHere(fieldCountFault(table.fields.size(), fieldCount, table.hasHeader));
-            }
-            const bool periodAxis = columns.columns.periodAxis;
-            double axis = 0;
-            double value = 0;
-            const NumberField axisField =
-                readNumberField(table.fields[static_cast<std::size_t>(columns.axis)], axis);
-            if (axisField != NumberField::NUMBER) {
-                return failHere(numberFault(axisField, axisName));
-            }
-            const NumberField levelField =
-                readNumberField(table.fields[static_cast<std::size_t>(columns.level)], value);
-            if (levelField != NumberField::NUMBER) {
-                return failHere(numberFault(levelField, levelName));
-            }
-            if (!periodAxis && axis == 0) {
-                read.zeroHertzLines.push_back(table.lineNumber);
-                continue;
-            }
-            const double period = periodAxis ? axis : 1 / axis;
-            if (!(axis > 0 && std::isfinite(axis) && std::isfinite(period))) {
-                return failHere(periodAxis ? "a period must be positive and finite"
-                                           : "a frequency must be positive and finite");
-            }
-            if (!std::isfinite(value)) {
-                return failHere("the level is not finite");
-            }
-            if (!isDecibels(columns.columns.form) && !(value > 0)) {
-                return failHere("a density must be positive");
-            }
-            if (builder.pointCount > 0) {
-                if (axis == previousAxis) {
-                    return failHere("the point repeats the " + std::string(axisName) +
-                                    " of the point before");
-                }
-                const int step = axis > previousAxis ? 1 : -1;
-                if (direction != 0 && step != direction) {
-                    return failHere("out of order: " + std::string(axisName) +
-                                    " must rise throughout or fall throughout");
-                }
-                direction = step;
-            }
-            const double level = accelerationDecibels(columns.columns.form, value, period);
-            if (!(std::fabs(level) <= CURVE_LEVEL_LIMIT)) {
-                return failHere(
-                    "the level is beyond 3000 dB either way, a density outside 1e-300 to 1e300");
-            }
-            if (!addCurvePoint(builder, {period, level, periodAxis ? 0.0 : axis})) {
-                return failHere("the stretch from line " + std::to_string(previousLine) +
-                                " has a slope beyond the doubles");
-            }
-            previousAxis = axis;
-            previousLine = table.lineNumber;
-            continue;
         }
+        // A line of fields.
+        if (!named) {
+            if (!headerless) {
+                return fail("no header names its columns: name them with --psd-columns "
+                            "AXIS,LEVEL, such as period_s,acceleration_db",
+                            0);
+            }
+            columns.axis = 0;
+            columns.level = 1;
+            columns.columns = *headerless;
+            named = true;
+            axisName = columns.columns.periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
+            levelName = levelFormName(columns.columns.form);
         }
-        break;
+        if (table.fields.size() != fieldCount) {
+            return failHere(fieldCountFault(table.fields.size(), fieldCount, table.hasHeader));
+        }
+        double axis = 0;
+        double value = 0;
+        const NumberField axisField =
+            readNumberField(table.fields[static_cast<std::size_t>(columns.axis)], axis);
+        if (axisField != NumberField::NUMBER) {
+            return failHere(numberFault(axisField, axisName));
+        }
+        const NumberField levelField =
+            readNumberField(table.fields[static_cast<std::size_t>(columns.level)], value);
+        if (levelField != NumberField::NUMBER) {
+            return failHere(numberFault(levelField, levelName));
+        }
+        if (!takePoint(axis, value)) {
+            return failHere(std::move(pointFault));
+        }
     }
     if (builder.pointCount < 2) {
         return fail(builder.pointCount == 0 ? "holds no points"

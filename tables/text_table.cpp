@@ -1,6 +1,7 @@
 #include "tables/text_table.hpp"
 
 #include "console/number_reader.hpp"
+#include "console/plain_decimal.hpp"
 #include "console/plain_text.hpp"
 
 #include <algorithm>
@@ -121,6 +122,21 @@ bool splitFields(TextTable& table, std::string_view text, FieldSeparator separat
     }
 }
 
+// The character that parts fields, or '\0' for blanks, which part them in runs.
+char separatorCharacter(FieldSeparator separator) {
+    switch (separator) {
+    case FieldSeparator::COMMA:
+        return ',';
+    case FieldSeparator::SEMICOLON:
+        return ';';
+    case FieldSeparator::TAB:
+        return '\t';
+    case FieldSeparator::BLANKS:
+        break;
+    }
+    return '\0';
+}
+
 // The common line under a header: fields parted by one character, none of them quoted. False,
 // with the fields unfinished, where a field starts with a quote: the line is for splitFields.
 bool splitPlainFields(TextTable& table, std::string_view text, char separator) {
@@ -199,6 +215,27 @@ TextTable textTable(LineInput& input, std::vector<std::string_view> knownNames) 
     return table;
 }
 
+bool readNumberRow(TextTable& table, double* values, std::size_t count) {
+    const char separator = separatorCharacter(table.separator);
+    if (!table.hasHeader || separator == '\0' || count == 0) {
+        return false;
+    }
+    const std::string_view held = heldText(*table.input);
+    const char* at = held.data();
+    const char* const last = at + held.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        at = plainDecimalPrefix(at, last, values[i]);
+        if (at == nullptr || at == last || *at != (i + 1 < count ? separator : '\n')) {
+            return false;
+        }
+        ++at;
+    }
+    takeHeldLine(*table.input, at - 1);
+    ++table.lineNumber;
+    table.firstLineSeen = true;
+    return true;
+}
+
 int columnIndex(const TextTable& table, std::string_view name) {
     for (std::size_t i = 0; i < table.columnNames.size(); ++i) {
         if (sameName(table.columnNames[i], name)) {
@@ -246,10 +283,7 @@ TableLineKind readTableLine(TextTable& table) {
             }
         }
         if (table.hasHeader) {
-            const char separator = table.separator == FieldSeparator::COMMA       ? ','
-                                   : table.separator == FieldSeparator::SEMICOLON ? ';'
-                                   : table.separator == FieldSeparator::TAB       ? '\t'
-                                                                                  : '\0';
+            const char separator = separatorCharacter(table.separator);
             if (separator != '\0' && splitPlainFields(table, text, separator)) {
                 return TableLineKind::DATA;
             }
