@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -137,6 +138,92 @@ TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
                     << run.output;
             }
         }
+    }
+}
+
+// A curve of many points, longer than the input's buffer, read from a file in either order
+// and with lines of other kinds among its plain rows (blanks around a field, a comment, a blank
+// line, "\r\n", a lone "\r", a quoted field): the table of its points, to the bit, as built from
+// the same doubles.
+TEST_F(CurveFileTest, ALongFileGivesTheTableOfItsPoints) {
+    std::vector<CurvePoint> points;
+    for (int i = 0; i < 20000; ++i) {
+        const double position = i / 19999.0;
+        const double frequency = std::pow(10.0, -4 + 7 * position);
+        points.push_back({1 / frequency, -165 + 12 * std::sin(300 * position), frequency});
+    }
+    const ModelTable expected = curveTable("long", points);
+    for (const bool rising : {true, false}) {
+        std::string file = "frequency_hz,acceleration_db\n";
+        for (int i = 0; i < 20000; ++i) {
+            const CurvePoint& point = points[static_cast<std::size_t>(rising ? i : 19999 - i)];
+            const std::string axis = text(point.frequency);
+            const std::string level = text(point.level);
+            switch (i % 50) {
+            case 7:
+                file += axis + " , " + level + "\n";
+                break;
+            case 13:
+                file += "# a comment\n\n" + axis + "," + level + "\n";
+                break;
+            case 21:
+                file += axis + "," + level + "\r\n";
+                break;
+            case 33:
+                file += "\"" + axis + "\"," + level + "\n";
+                break;
+            case 41:
+                file += axis + "," + level + "\r"; // an old spreadsheet's line end
+                break;
+            default:
+                file += axis + "," + level + "\n";
+            }
+        }
+        SCOPED_TRACE(rising ? "rising frequency" : "falling frequency");
+        const std::string path = write("long.csv", file);
+        const int descriptor = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(descriptor, 0);
+        LineInput input = descriptorInput(descriptor, nullptr, true);
+        const CurveRead read = readCurve(input, std::nullopt, "long");
+        close(descriptor);
+        ASSERT_EQ(read.fault, "");
+        ASSERT_EQ(read.curve.rowCount, expected.rowCount);
+        for (int row = 0; row < expected.rowCount; ++row) {
+            ASSERT_EQ(read.curve.period[row], expected.period[row]) << row;
+            ASSERT_EQ(read.curve.startLevel[row], expected.startLevel[row]) << row;
+            ASSERT_EQ(read.curve.decades[row], expected.decades[row]) << row;
+            ASSERT_EQ(read.curve.rowMeanSquares[row].displacement,
+                      expected.rowMeanSquares[row].displacement)
+                << row;
+        }
+        EXPECT_EQ(read.curve.longestPeriod, expected.longestPeriod);
+        EXPECT_EQ(read.curve.endLevel, expected.endLevel);
+    }
+}
+
+// The last line without its line end, held where the buffer was refilled from its start: the
+// bytes after it are left from the fill before, here a "\n" right after its last digit, which is
+// not the line's end.
+TEST_F(CurveFileTest, ALastLineWithoutItsEndIsReadAsIt) {
+    const std::string header = "frequency_hz,acceleration_db\n";
+    for (int lines = 4000;; ++lines) {
+        std::string file = header;
+        for (int i = 1; i <= lines; ++i) {
+            file += std::to_string(i) + ".5,-170.25\n";
+        }
+        file += std::to_string(lines + 1) + ".5,-160.75"; // no line end
+        const std::size_t held = file.size() % LINE_INPUT_BUFFER_SIZE;
+        if (file.size() < LINE_INPUT_BUFFER_SIZE || file[held] != '\n') {
+            continue;
+        }
+        LineInput input = textInput(file, true);
+        const CurveRead read = readCurve(input, std::nullopt, "unended");
+        ASSERT_EQ(read.fault, "");
+        ASSERT_EQ(read.curve.rowCount, lines);
+        // The last point read, the first in rising period: its level whole.
+        EXPECT_EQ(read.curve.period[0], 1 / (lines + 1.5));
+        EXPECT_EQ(read.curve.startLevel[0], -160.75);
+        break;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -540,6 +541,42 @@ TEST_F(NoiseCurveTest, SharesBelowAndAboveFromTheExactCrossings) {
         EXPECT_NEAR(comparison.belowShare, c.below, 1e-9);
         EXPECT_NEAR(comparison.aboveShare, c.above, 1e-9);
     }
+}
+
+// A curve of thousands of irregular points wandering across the NLNM, many of them within each
+// of its rows: the shares agree with a count over 400 000 frequencies evenly spread in log
+// frequency, each side of the model as modelLevel gives both.
+TEST_F(NoiseCurveTest, SharesOfAWanderingCurveAgreeWithACount) {
+    const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
+    std::vector<CurvePoint> points;
+    std::mt19937 random(18);
+    double log10Period = -1;
+    while (log10Period < 2) {
+        const double period = std::pow(10.0, log10Period);
+        const double wander = 4 * std::sin(40 * log10Period) + std::sin(170 * log10Period);
+        points.push_back({period, modelLevel(nlnm, period) + wander});
+        log10Period += std::uniform_real_distribution<double>(1e-4, 2e-3)(random);
+    }
+    ASSERT_GT(points.size(), 2000u);
+    const ModelTable curve = curveTable("wandering", points);
+    const double f1 = 0.02;
+    const double f2 = 5;
+    const CurveComparison comparison = compareCurve(curve, nlnm, f1, f2);
+    ASSERT_TRUE(comparison.overlaps);
+    constexpr int SAMPLES = 400000;
+    int below = 0;
+    int above = 0;
+    for (int i = 0; i < SAMPLES; ++i) {
+        const double period = 1 / (f1 * std::pow(f2 / f1, (i + 0.5) / SAMPLES));
+        const double difference = modelLevel(curve, period) - modelLevel(nlnm, period);
+        below += difference < 0 ? 1 : 0;
+        above += difference > 0 ? 1 : 0;
+    }
+    // A count errs by at most one sample at each crossing.
+    EXPECT_NEAR(comparison.belowShare, static_cast<double>(below) / SAMPLES, 3e-5);
+    EXPECT_NEAR(comparison.aboveShare, static_cast<double>(above) / SAMPLES, 3e-5);
+    EXPECT_GT(below, SAMPLES / 5); // it does wander: much of each
+    EXPECT_GT(above, SAMPLES / 5);
 }
 
 // The common part: the band within both the curve's span and the model's (the NLNM's from

@@ -27,6 +27,18 @@ std::vector<std::string> linesOf(const std::string& text, bool fileConventions) 
     return lines;
 }
 
+// The same lines by readLineView, which gives a line where it lies in the input's buffer.
+std::vector<std::string> viewLinesOf(const std::string& text, bool fileConventions) {
+    LineInput input = textInput(text, fileConventions);
+    std::vector<std::string> lines;
+    std::string spill;
+    std::string_view line;
+    while (readLineView(input, spill, line) == LineRead::LINE) {
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
 using Lines = std::vector<std::string>;
 
 // Line ends as editors and spreadsheets write them, and a byte-order mark, for text files; the
@@ -56,6 +68,25 @@ TEST(LineInputTest, LineEndsAndByteOrderMark) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(linesOf(c.text, true), c.fileLines);
         EXPECT_EQ(linesOf(c.text, false), c.answerLines);
+        EXPECT_EQ(viewLinesOf(c.text, true), c.fileLines);
+        EXPECT_EQ(viewLinesOf(c.text, false), c.answerLines);
+    }
+}
+
+// Across the ends of the input's buffer, with every kind of line end, and lone "\r" ends that
+// first come long after the start: the lines given where they lie are the lines read whole.
+TEST(LineInputTest, LinesGivenWhereTheyLieAreTheLinesReadWhole) {
+    std::string text;
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    for (int i = 0; text.size() < 5 * LINE_INPUT_BUFFER_SIZE; ++i) {
+        text += std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+        // Only "\n" for the first two buffers, then any.
+        text += text.size() < 2 * LINE_INPUT_BUFFER_SIZE ? "\n" : ends[i % 3];
+    }
+    for (const bool fileConventions : {true, false}) {
+        const Lines whole = linesOf(text, fileConventions);
+        EXPECT_GT(whole.size(), 1000u);
+        EXPECT_EQ(viewLinesOf(text, fileConventions), whole);
     }
 }
 
