@@ -33,9 +33,9 @@ MeanSquares powerLawMeanSquaresOfEnds(double levelAtLo, double levelAtHi, double
 MeanSquares powerLawMeanSquaresOfDensities(double densityLo, double densityHi, double slope,
                                            double lo, double hi, double logWidth);
 
-// The power density of a level: 10^(level / 10), as every exact integral forms it, by exp (a
-// third of pow's cost, for every point of a curve; within 1e-14 of it over the levels a table
-// holds).
+// The power density of a level: 10^(level / 10), as every exact integral forms it, by exp: a
+// third of pow's cost, for every point of a curve, and as near, both limited by the rounding of
+// the level's tenth (a few parts in 1e15 of the density at levels of a few hundred dB).
 inline double densityOfLevel(double level) {
     return std::exp(level * (LN10 / 10));
 }

@@ -15,17 +15,16 @@ void FreeMemory::operator()(void* memory) const {
     std::free(memory);
 }
 
-void reserveBytes(void*& values, std::size_t& capacity, std::size_t wanted, std::size_t valueSize) {
-    if (wanted > std::numeric_limits<std::size_t>::max() / valueSize) {
+void* reallocated(void* values, std::size_t count, std::size_t valueSize) {
+    if (count > std::numeric_limits<std::size_t>::max() / valueSize) {
         throw std::bad_alloc();
     }
     // Large blocks are mapped pages, which realloc moves without copying them.
-    void* grown = std::realloc(values, wanted * valueSize);
+    void* grown = std::realloc(values, count * valueSize);
     if (grown == nullptr) {
         throw std::bad_alloc();
     }
-    values = grown;
-    capacity = wanted;
+    return grown;
 }
 
 void appendRow(TableRows& rows, double period, double levelAtOneSecond, double slope,

@@ -45,16 +45,18 @@ struct Column {
     std::size_t capacity = 0;
 };
 
-// Room for at least `capacity` values in all; std::bad_alloc, as a vector gives, where there is
-// no memory for it.
-void reserveBytes(void*& values, std::size_t& capacity, std::size_t wanted, std::size_t valueSize);
+// `values` grown or shrunk by realloc to hold `count` values of `valueSize` bytes, or
+// std::bad_alloc, as a vector gives, where there is no memory for them (`values` then as it
+// was).
+void* reallocated(void* values, std::size_t count, std::size_t valueSize);
 
 template <typename T>
 void reserveColumn(Column<T>& column, std::size_t wanted) {
     if (wanted > column.capacity) {
-        void* values = column.values.release();
-        reserveBytes(values, column.capacity, wanted, sizeof(T));
-        column.values.reset(static_cast<T*>(values));
+        T* grown = static_cast<T*>(reallocated(column.values.get(), wanted, sizeof(T)));
+        static_cast<void>(column.values.release()); // moved, or freed by realloc
+        column.values.reset(grown);
+        column.capacity = wanted;
     }
 }
 

@@ -157,7 +157,7 @@ Shares crossingShares(const ModelTable& curve, const ModelTable& model, double l
             // The first piece may start inside its row; the later ones are whole rows, each as
             // wide as its stretch, so that the logarithm of each point is that of the point
             // before plus the stretch's width: one logarithm for a run of any length. Rounding
-            // adds up along the run, to parts in 1e10 of a decade after a million points, far
+            // adds up along the run, to at most 1e-9 of a decade after a million points, far
             // below anything a share shows.
             const double stop = std::min(modelSegment.end, upper);
             int row = curveSegment.row;
@@ -184,7 +184,7 @@ Shares crossingShares(const ModelTable& curve, const ModelTable& model, double l
         }
         const double end = std::min({curveSegment.end, modelSegment.end, upper});
         if (end > start) {
-            // At a curve's own point, the logarithm it already has.
+            // At a curve's own point, the logarithm of its period as the table holds it.
             const bool atCurvePoint = end == curveSegment.end && curveSegment.row >= 0;
             const double log10End =
                 atCurvePoint ? -std::log10(curve.period[curveSegment.row]) : std::log10(end);

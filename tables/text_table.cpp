@@ -223,14 +223,22 @@ bool readNumberRow(TextTable& table, double* values, std::size_t count) {
     const std::string_view held = heldText(*table.input);
     const char* at = held.data();
     const char* const last = at + held.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i + 1 < count; ++i) {
         at = plainDecimalPrefix(at, last, values[i]);
-        if (at == nullptr || at == last || *at != (i + 1 < count ? separator : '\n')) {
+        if (at == nullptr || at == last || *at != separator) {
             return false;
         }
         ++at;
     }
-    takeHeldLine(*table.input, at - 1);
+    at = plainDecimalPrefix(at, last, values[count - 1]);
+    // The line ends in "\n", or in "\r\n" as Windows writes files.
+    if (at != nullptr && at != last && *at == '\r') {
+        ++at;
+    }
+    if (at == nullptr || at == last || *at != '\n') {
+        return false;
+    }
+    takeHeldLine(*table.input, at);
     ++table.lineNumber;
     table.firstLineSeen = true;
     return true;
