@@ -19,6 +19,7 @@ struct AnswerFigure {
     std::string_view csvColumn;     // the rms in the CSV table: "acceleration_m_s2"
     std::string_view ratioColumn;   // a curve's dB over a model's in the CSV table
     std::string_view listingColumn; // the level in dB in the curve listing
+    std::string_view levelColumn;   // the band level in dB in the CSV table
     double BandResult::*value;
     // The level in dB of this figure's density at `period` (s), from the acceleration's.
     double (*decibelsAt)(double accelerationDb, double period);
@@ -30,11 +31,12 @@ inline double sameDecibels(double accelerationDb, double) {
 
 constexpr AnswerFigure ANSWER_FIGURES[] = {
     {"acceleration", " acceleration between", "m/s^2", "m/s²", "acceleration_m_s2",
-     "acceleration_ratio_db", "acceleration_db", &BandResult::acceleration, sameDecibels},
+     "acceleration_ratio_db", "acceleration_db", "acceleration_level_db", &BandResult::acceleration,
+     sameDecibels},
     {"velocity", "     velocity between", "m/s", "m/s", "velocity_m_s", "velocity_ratio_db",
-     "velocity_db", &BandResult::velocity, velocityDecibels},
+     "velocity_db", "velocity_level_db", &BandResult::velocity, velocityDecibels},
     {"displacement", " displacement between", "m", "m", "displacement_m", "displacement_ratio_db",
-     "displacement_db", &BandResult::displacement, displacementDecibels},
+     "displacement_db", "displacement_level_db", &BandResult::displacement, displacementDecibels},
 };
 
 // A figure as a mantissa from 1 to 10 rounded to two decimals, and a whole exponent: 1.31 and

@@ -4,6 +4,8 @@
 #include "console/text_console.hpp"
 #include "noise/exact_integral.hpp"
 
+#include <cmath>
+
 namespace nlnm {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr std::string_view EVERY_MODEL = "both";
 
 BandAnswer answerWith(const ModelTable& table, FrequencyBand band, BandResult result) {
     const BandNotes notes{band.f2 > rowsHighestFrequency(table), band.f1 < lowestFrequency(table)};
-    return {&table, band, notes, result};
+    return {&table, band, notes, result, coveredPart(table, band.f1, band.f2)};
 }
 
 } // namespace
@@ -70,7 +72,20 @@ std::string noteNumber(double value) {
     return shortest.substr(0, mark) + (negative ? "e-" : "e") + shortest.substr(digits);
 }
 
+std::optional<double> bandLevel(const BandAnswer& answer, double BandResult::*figure) {
+    const double rms = answer.result.*figure;
+    const double meanSquare = rms * rms;
+    if (!answer.covered.any || !(meanSquare > 0)) {
+        return std::nullopt;
+    }
+    // From logarithms, so that no width, however narrow, overflows the quotient.
+    return 10 * (std::log10(meanSquare) - std::log10(answer.covered.upper - answer.covered.lower));
+}
+
 std::string noteText(const BandAnswer& answer) {
+    if (!answer.covered.any) {
+        return std::string(NO_LEVEL_NOTE);
+    }
     const ModelTable& table = *answer.table;
     std::string note;
     if (answer.notes.aboveRows) {

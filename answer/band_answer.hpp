@@ -41,7 +41,19 @@ struct BandAnswer {
     FrequencyBand band;
     BandNotes notes;
     BandResult result;
+    // The part of the band where the table has a level; where there is none (`any` false), it
+    // has no figure there: its rms, all 0, measure nothing.
+    CoveredPart covered;
 };
+
+// What the CSV's note says of a table with no level anywhere in the band.
+constexpr std::string_view NO_LEVEL_NOTE = "no level over the band";
+
+// The band level of one figure in dB: the level of the density that, flat over the part of the
+// band where the table has a level, has the same mean square, 10 log10(rms^2 / width); relative
+// to 1 (m/s^2)^2/Hz, (m/s)^2/Hz or m^2/Hz. None where the table has no level over the band or
+// the mean square is 0 in a double.
+std::optional<double> bandLevel(const BandAnswer& answer, double BandResult::*figure);
 
 // A model's answer, by the sub-band sum, for a band that bandRefusal lets through; and a curve's,
 // integrated exactly, stretch by stretch, so that a spectral line narrower than a sub-band
@@ -50,7 +62,8 @@ BandAnswer answerBand(const ModelTable& model, FrequencyBand band);
 BandAnswer answerCurve(const ModelTable& curve, FrequencyBand band);
 
 // The table's notes as the CSV table writes them: "old LNM above 10 Hz", "ignored above X Hz",
-// "ignored below X Hz", joined by "; "; empty where there is none.
+// "ignored below X Hz", joined by "; "; NO_LEVEL_NOTE alone for a table with no level over the
+// band; empty where there is none.
 std::string noteText(const BandAnswer& answer);
 
 // A curve against a model over a band, as it is reported.

@@ -2,6 +2,7 @@
 
 #include "answer/answer_figures.hpp"
 
+#include <optional>
 #include <string>
 
 namespace nlnm {
@@ -62,10 +63,45 @@ void writeComparisonLine(TextConsole& console, const CurveVersusModel& versus) {
     writeLine(console, " % of the band");
 }
 
+// The band's edges as its lines name them: in periods for a band given in periods, as typed,
+// else in Hz; then the unit.
+void writeBandEdges(TextConsole& console, const FrequencyBand& band) {
+    const bool inPeriods = band.inPeriods;
+    writeNumber(console, inPeriods ? band.shorterPeriod : band.f1);
+    writeText(console, "and");
+    writeNumber(console, inPeriods ? band.longerPeriod : band.f2);
+    writeText(console, inPeriods ? "s" : "Hz");
+}
+
+// "NLNM level between 1 and 10 Hz: -158.7 dB in acceleration, ...", "n/a" where there is none.
+void writeLevelsLine(TextConsole& console, const BandAnswer& answer) {
+    writeText(console, answer.table->name);
+    writeText(console, " level between");
+    writeBandEdges(console, answer.band);
+    std::string levels = ":";
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        levels += &figure == ANSWER_FIGURES ? " " : ", ";
+        const std::optional<double> level = bandLevel(answer, figure.value);
+        levels += level ? oneDecimal(*level) + " dB" : "n/a";
+        levels += " in " + std::string(figure.quantity);
+    }
+    writeLine(console, levels);
+}
+
 } // namespace
 
-void writeBandReport(TextConsole& console, const BandAnswer& answer) {
+void writeBandReport(TextConsole& console, const BandAnswer& answer, const ReportStyle& style) {
     const ModelTable& table = *answer.table;
+    if (!answer.covered.any && &table != style.figuredWithoutLevel) {
+        writeText(console, table.name);
+        writeText(console, " has no level between");
+        writeBandEdges(console, answer.band);
+        endLine(console);
+        if (style.levels) {
+            writeLevelsLine(console, answer);
+        }
+        return;
+    }
     if (answer.notes.aboveRows) {
         writeText(console, table.name);
         writeText(console, " undefined above " + noteNumber(rowsHighestFrequency(table)) + " Hz");
@@ -82,24 +118,25 @@ void writeBandReport(TextConsole& console, const BandAnswer& answer) {
         writeText(console, table.name);
         writeText(console, figure.lineLabel);
         // A band given in periods is named by them, as typed; the notes keep speaking in Hz.
-        const bool inPeriods = answer.band.inPeriods;
-        writeNumber(console, inPeriods ? answer.band.shorterPeriod : answer.band.f1);
-        writeText(console, "and");
-        writeNumber(console, inPeriods ? answer.band.longerPeriod : answer.band.f2);
-        writeText(console, inPeriods ? "s is" : "Hz is");
+        writeBandEdges(console, answer.band);
+        writeText(console, " is");
         writeMantissaExponent(console, answer.result.*figure.value);
         writeText(console, figure.unit);
         endLine(console);
     }
+    if (style.levels) {
+        writeLevelsLine(console, answer);
+    }
 }
 
-void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tables) {
+void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tables,
+                const ReportStyle& style) {
     for (const BuiltInModel* model : tables.models) {
-        writeBandReport(console, answerBand(model->table, band));
+        writeBandReport(console, answerBand(model->table, band), style);
     }
     for (const ModelTable& curve : tables.curves) {
         const BandAnswer answer = answerCurve(curve, band);
-        writeBandReport(console, answer);
+        writeBandReport(console, answer, style);
         for (const BuiltInModel* model : tables.models) {
             writeComparisonLine(console, compareWithModel(answer, *model));
         }

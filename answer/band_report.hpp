@@ -7,12 +7,22 @@
 
 namespace nlnm {
 
+// How a band's report is written beyond its figure lines.
+struct ReportStyle {
+    // A table whose notes and figure lines are written even where it has no level over the band,
+    // as the dialogue writes the NLNM's; any other is said to have none, in one line.
+    const ModelTable* figuredWithoutLevel = nullptr;
+    bool levels = false; // a line of band levels in dB after each table's figures (--levels)
+};
+
 // The answer as the dialogue writes it: a line for each note, then a line for each figure, as
-// mantissa, "e" and exponent.
-void writeBandReport(TextConsole& console, const BandAnswer& answer);
+// mantissa, "e" and exponent; or "NAME has no level between F1 and F2 Hz" where the table has
+// none there. With `style.levels`, then the line of its band levels.
+void writeBandReport(TextConsole& console, const BandAnswer& answer, const ReportStyle& style = {});
 
 // The band's reports of every chosen model, then of each curve, each curve's followed by one
 // line against each chosen model.
-void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tables);
+void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tables,
+                const ReportStyle& style = {});
 
 } // namespace nlnm

@@ -68,7 +68,9 @@ void runDialogue(TextConsole& console, const NoiseTables& tables, const SessionP
         progress(nullptr);
     }
     while (const std::optional<FrequencyBand> band = enterBand(console)) {
-        reportBand(console, *band, tables);
+        // The NLNM's three lines are the dialogue's own, written for every band; any other
+        // table with no level over a band says so in one line.
+        reportBand(console, *band, tables, ReportStyle{&nlnmTable(), false});
         endLine(console);
         if (progress) {
             progress(&*band);

@@ -223,6 +223,9 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
             case OptionId::CURVE:
                 curve = true;
                 break;
+            case OptionId::LEVELS:
+                settings.levels = true;
+                break;
             case OptionId::PLOT:
                 if (given.missing || given.value.empty()) {
                     return usageError("--plot needs the file to write the picture to");
@@ -312,6 +315,11 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
         asked.tables = std::move(settings.tables);
         return asked;
     }
+    if (settings.levels && (csv || curve)) {
+        return usageError(csv ? "--levels adds lines to the answers: the CSV table's columns "
+                                "always hold the levels"
+                              : "--levels adds lines to the answers: not with --curve");
+    }
     if (curve) {
         return curveListing(std::move(settings), csv, gridOption, std::move(numbers));
     }
@@ -323,6 +331,9 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
                           " given");
     }
     settings.bandGiven = numberCount == 2;
+    if (settings.levels && !settings.bandGiven) {
+        return usageError("--levels needs the band F1 F2");
+    }
     if (!gridOption.empty()) {
         if (!settings.bandGiven) {
             return usageError(std::string(gridOption) + " needs the band F1 F2 to cut");

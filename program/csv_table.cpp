@@ -32,9 +32,23 @@ void writeAnswerFields(std::ostream& output, const BandAnswer& answer) {
     output << ',' << shortestText(answer.band.f1).view() << ','
            << shortestText(answer.band.f2).view();
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        output << ',' << shortestText(answer.result.*figure.value).view();
+        // A table with no level over the band has no figure there: the field stays empty.
+        output << ',';
+        if (answer.covered.any) {
+            output << shortestText(answer.result.*figure.value).view();
+        }
     }
     output << ',' << noteText(answer);
+}
+
+// The band levels in dB, last in every row; empty where there is none.
+void writeLevelFields(std::ostream& output, const BandAnswer& answer) {
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        output << ',';
+        if (const std::optional<double> level = bandLevel(answer, figure.value)) {
+            output << shortestText(*level).view();
+        }
+    }
 }
 
 // A curve's comparison with one model in full; empty fields where there is nothing in common or
@@ -64,10 +78,12 @@ void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus)
 void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& tables) {
     const bool withCurves = !tables.curves.empty();
     for (const BuiltInModel* model : tables.models) {
-        writeAnswerFields(output, answerBand(model->table, band));
+        const BandAnswer answer = answerBand(model->table, band);
+        writeAnswerFields(output, answer);
         if (withCurves) {
             output << std::string(COMPARISON_COLUMNS, ',');
         }
+        writeLevelFields(output, answer);
         output << '\n';
     }
     for (const ModelTable& curve : tables.curves) {
@@ -75,6 +91,7 @@ void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& t
         for (const BuiltInModel* model : tables.models) {
             writeAnswerFields(output, answer);
             writeComparisonFields(output, compareWithModel(answer, *model));
+            writeLevelFields(output, answer);
             output << '\n';
         }
     }
@@ -163,6 +180,9 @@ std::string csvHeader(const NoiseTables& tables) {
             header += ',' + std::string(figure.ratioColumn);
         }
         header += ",below_percent,above_percent";
+    }
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        header += ',' + std::string(figure.levelColumn);
     }
     return header + '\n';
 }

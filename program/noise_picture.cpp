@@ -24,12 +24,15 @@ std::string legendFigure(double x) {
     return fixedText(figure.mantissa, 2) + "e" + noteNumber(figure.exponent);
 }
 
-// Each figure with its unit: "1.31e-8 m/s², 6.35e-10 m/s, 5.94e-11 m".
-std::string legendDetail(const BandResult& result) {
+// Each figure with its unit: "1.31e-8 m/s², 6.35e-10 m/s, 5.94e-11 m"; or that there is none.
+std::string legendDetail(const BandAnswer& answer) {
+    if (!answer.covered.any) {
+        return std::string(NO_LEVEL_NOTE);
+    }
     std::string detail;
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         detail += detail.empty() ? "" : ", ";
-        detail += legendFigure(result.*figure.value) + " " + std::string(figure.legendUnit);
+        detail += legendFigure(answer.result.*figure.value) + " " + std::string(figure.legendUnit);
     }
     return detail;
 }
@@ -91,7 +94,7 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
         line.kind = modelKind(*model);
         line.points = linePoints(model->table);
         if (oneBand) {
-            line.detail = legendDetail(answerBand(model->table, bands.front()).result);
+            line.detail = legendDetail(answerBand(model->table, bands.front()));
         }
         figure.lines.push_back(std::move(line));
     }
@@ -120,7 +123,7 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
         line.curveIndex = curveIndex++;
         line.points = linePoints(curve);
         if (oneBand) {
-            line.detail = legendDetail(answerCurve(curve, bands.front()).result);
+            line.detail = legendDetail(answerCurve(curve, bands.front()));
         }
         figure.lines.push_back(std::move(line));
     }

@@ -12,14 +12,14 @@ int answerRequestedBands(const RunSettings& settings, ProgramStreams streams,
     LineInput noInput = textInput({}, false);
     TextConsole console{noInput, streams.output, false};
     bool first = true;
-    return forEachRequestedBand(settings.request, streams.output, streams.errors, answered,
-                                [&](FrequencyBand band) {
-                                    if (!first) {
-                                        endLine(console);
-                                    }
-                                    first = false;
-                                    reportBand(console, band, settings.tables);
-                                });
+    return forEachRequestedBand(
+        settings.request, streams.output, streams.errors, answered, [&](FrequencyBand band) {
+            if (!first) {
+                endLine(console);
+            }
+            first = false;
+            reportBand(console, band, settings.tables, ReportStyle{nullptr, settings.levels});
+        });
 }
 
 } // namespace nlnm

@@ -18,6 +18,7 @@ const OptionDefinition OPTIONS[] = {
      "the two columns of curve files without a header"},
     {OptionId::PLOT, "--plot", "", "FILE", "write the picture of the run to FILE, as SVG"},
     {OptionId::CURVE, "--curve", "", "", "write the levels as CSV instead of band answers"},
+    {OptionId::LEVELS, "--levels", "", "", "add each table's band levels in dB to the answer"},
     {OptionId::END_OF_OPTIONS, "--", "", "",
      "end of the options: what follows are band edges, even -1"},
 };

@@ -18,6 +18,7 @@ enum class OptionId {
     PSD_COLUMNS,
     PLOT,
     CURVE,
+    LEVELS,
     END_OF_OPTIONS,
 };
 

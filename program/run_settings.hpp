@@ -41,6 +41,7 @@ struct RunSettings {
     std::optional<CurveColumns> curveColumns; // --psd-columns, for files without a header
     std::vector<BandEdge> curvePoints;        // --curve: frequencies or periods as typed
     std::string picturePath;                  // --plot FILE; empty for no picture
+    bool levels = false;                      // --levels: each table's band levels as a line
     // What is wrong with the command line, for its message; empty for a sound one.
     std::string usageError;
 };

@@ -119,11 +119,20 @@ Table tableOf(const std::string& input, const std::string& models = "nlnm") {
 }
 
 // A row's start and its note: the model, the edges and, for a band outside the model, its
-// figures; the note column with the comma before it.
+// figures; the note column (the seventh) with the comma before it.
 struct ExpectedRow {
     const char* start;
     const char* note;
 };
+
+// The seventh field of a row without quotes: the note.
+std::string noteField(const std::string& row) {
+    std::istringstream fields(row);
+    std::string field;
+    for (int i = 0; i < 7 && std::getline(fields, field, ','); ++i) {
+    }
+    return field;
+}
 
 void expectRows(const std::string& written, std::initializer_list<ExpectedRow> expected) {
     std::istringstream rows(written);
@@ -131,7 +140,7 @@ void expectRows(const std::string& written, std::initializer_list<ExpectedRow> e
     for (const ExpectedRow& wanted : expected) {
         ASSERT_TRUE(std::getline(rows, row)) << "no row starting " << wanted.start;
         EXPECT_EQ(row.rfind(wanted.start, 0), 0u) << row;
-        EXPECT_EQ(row.substr(row.rfind(',')), wanted.note) << row;
+        EXPECT_EQ("," + noteField(row), wanted.note) << row;
     }
     EXPECT_FALSE(std::getline(rows, row)) << row;
 }
@@ -160,7 +169,7 @@ TEST(CsvTableTest, NoteBelowAloneAndAnInfiniteF1) {
     const Table table = tableOf("-1e400 1\n");
     EXPECT_EQ(table.status, 0);
     EXPECT_EQ(table.rows.rfind("NLNM,-inf,1,", 0), 0u) << table.rows;
-    EXPECT_EQ(table.rows.substr(table.rows.rfind(',')), ",ignored below 1e-5 Hz\n");
+    EXPECT_EQ(noteField(table.rows), "ignored below 1e-5 Hz");
 }
 
 // With both models each band has two rows, the NLNM's first, each with its model's notes.
@@ -173,7 +182,7 @@ TEST(CsvTableTest, BothModelsGiveTwoRowsPerBand) {
                             {"NLNM,1e-06,20,", ",old LNM above 10 Hz; ignored below 1e-5 Hz"},
                             {"NHNM,1e-06,20,", ",ignored above 10 Hz; ignored below 1e-5 Hz"},
                             {"NLNM,20,30,", ",old LNM above 10 Hz"},
-                            {"NHNM,20,30,0,0,0,", ",ignored above 10 Hz"}});
+                            {"NHNM,20,30,,,,", ",no level over the band"}});
 }
 
 } // namespace

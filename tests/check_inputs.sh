@@ -10,7 +10,7 @@ program=$1
 memory_limit=${2:-yes}
 # shellcheck source=tests/checks.sh
 source "$(dirname "$0")/checks.sh"
-header='model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note'
+header='model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note,acceleration_level_db,velocity_level_db,displacement_level_db'
 
 # expect NAME STATUS EXPECTED-OUTPUT EXPECTED-ERRORS, after a run that left its status in
 # $status and its streams in $scratch/out and $scratch/err.

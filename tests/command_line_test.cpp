@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -83,14 +86,14 @@ TEST(CommandLineTest, ModesOutputsAndStatuses) {
          "NHNM undefined above 10 Hz, that part ignored\nNHNM acceleration between 5 and 50 Hz...",
          "",
          0},
-        {{"--model=nhnm", "20", "30"},
+        // No level over the band: no figures, and no zeros that read as a measured silence.
+        {{"--model=nhnm", "20", "30"}, "", "NHNM has no level between 20 and 30 Hz\n", "", 0},
+        {{"--model=nhnm", "0.02s", "0.05s"},
          "",
-         "NHNM undefined above 10 Hz, that part ignored\n"
-         "NHNM acceleration between 20 and 30 Hz is 0 m/s^2\n"
-         "NHNM     velocity between 20 and 30 Hz is 0 m/s\n"
-         "NHNM displacement between 20 and 30 Hz is 0 m\n",
+         "NHNM has no level between 0.02 and 0.05 s\n",
          "",
          0},
+        {{"1e-7", "1e-6"}, "", "NLNM has no level between 1e-07 and 1e-06 Hz\n", "", 0},
         {{"--model", "nhnm"},
          "",
          "High ground noise (rms) between frequencies f1 and f2\n...",
@@ -105,7 +108,7 @@ TEST(CommandLineTest, ModesOutputsAndStatuses) {
         {{"--csv", "--model", "both", "1e-6", "20"},
          "",
          HEADER + "NLNM,1e-06,20,4.021201061718841e-08,0.00014480597259611968,1.990520160241882,"
-                  "old LNM above 10 Hz; ignored below 1e-5 Hz\nNHNM,1e-06,20,...",
+                  "old LNM above 10 Hz; ignored below 1e-5 Hz,-160.92...",
          "",
          0},
         {{"--csv", "--model=nhnm"}, "1 10\n5 50\n", HEADER + "NHNM,1,10,4.8...", "", 0},
@@ -314,14 +317,68 @@ TEST(CommandLineTest, CsvRowsHoldTheFiguresInFull) {
     for (std::string field; std::getline(row, field, ',');) {
         fields.push_back(field);
     }
-    ASSERT_EQ(fields.size(), 7u) << run.output;
+    ASSERT_EQ(fields.size(), 10u) << run.output;
+    ASSERT_EQ(fields[9].back(), '\n');
+    fields[9].pop_back();
     EXPECT_EQ(fields[0], "NLNM");
     EXPECT_EQ(readBack(fields[1]), 0.1);
     EXPECT_EQ(readBack(fields[2]), 10.5);
     EXPECT_EQ(readBack(fields[3]), result.acceleration);
     EXPECT_EQ(readBack(fields[4]), result.velocity);
     EXPECT_EQ(readBack(fields[5]), result.displacement);
-    EXPECT_EQ(fields[6], "old LNM above 10 Hz\n");
+    EXPECT_EQ(fields[6], "old LNM above 10 Hz");
+    // The band levels: the flat density of the same mean square over the band, in dB.
+    const double width = 10.5 - 0.1;
+    const double figures[] = {result.acceleration, result.velocity, result.displacement};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(readBack(fields[7 + static_cast<std::size_t>(i)]),
+                    10 * std::log10(figures[i] * figures[i] / width), 1e-9);
+    }
+}
+
+// Band levels over the part of the band where each table has one: the NLNM's acceleration over
+// 20 to 40 Hz is the old LNM's flat -168 dB; a curve flat at -150 dB over 1 to 10 s, within
+// 0.5 to 2 Hz, is -150 dB over 0.5 to 1 Hz only; the NHNM, with none above 10 Hz, has none; and
+// --levels writes them as lines.
+TEST(CommandLineTest, BandLevelsOverThePartWithALevel) {
+    char folder[] = "/tmp/nlnm-levels-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/flat.csv";
+    std::ofstream(path) << "period_s,acceleration_db\n1,-150\n10,-150\n";
+    const ProgramRun csv = runWith({"--csv", "--model", "both", "--psd", path, "20", "40"});
+    EXPECT_NE(csv.output.find("\nNLNM,20,40,"), std::string::npos) << csv.output;
+    EXPECT_NE(csv.output.find("old LNM above 10 Hz,,,,,,,,,-168,"), std::string::npos)
+        << csv.output;
+    EXPECT_NE(csv.output.find("\nNHNM,20,40,,,,no level over the band,,,,,,,,,,,\n"),
+              std::string::npos)
+        << csv.output;
+    EXPECT_NE(csv.output.find("\nflat,20,40,,,,no level over the band,NLNM,,,,,,,,,,\n"),
+              std::string::npos)
+        << csv.output;
+    const ProgramRun part = runWith({"--csv", "--psd", path, "0.5", "2"});
+    const std::size_t row = part.output.find("\nflat,");
+    ASSERT_NE(row, std::string::npos) << part.output;
+    std::istringstream flatRow(part.output.substr(row + 1));
+    std::vector<std::string> fields;
+    for (std::string field; fields.size() < 18 && std::getline(flatRow, field, ',');) {
+        fields.push_back(field);
+    }
+    ASSERT_EQ(fields.size(), 18u) << part.output;
+    EXPECT_EQ(fields[6], "ignored above 1 Hz");
+    EXPECT_NEAR(readBack(fields[15]), -150, 1e-12) << part.output; // flat: exact
+    const ProgramRun lines = runWith({"--levels", "--model", "both", "--psd", path, "20", "40"});
+    EXPECT_NE(
+        lines.output.find("NLNM level between 20 and 40 Hz: -168.0 dB in acceleration, -213.0 "
+                          "dB in velocity, -257.3 dB in displacement\n"),
+        std::string::npos)
+        << lines.output;
+    EXPECT_NE(lines.output.find("NHNM has no level between 20 and 40 Hz\nNHNM level between 20 and "
+                                "40 Hz: n/a in acceleration, n/a in velocity, n/a in "
+                                "displacement\n"),
+              std::string::npos)
+        << lines.output;
+    EXPECT_NE(lines.output.find("flat has no level between 20 and 40 Hz\n"), std::string::npos);
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 } // namespace

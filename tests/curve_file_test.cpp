@@ -265,8 +265,7 @@ TEST_F(CurveFileTest, ComparisonLinesNotesAndTheCommonPart) {
               std::string::npos)
         << wide.output;
     const ProgramRun beyond = runWith({"--model=both", "--psd=" + sensor, "60", "70"});
-    EXPECT_NE(beyond.output.find("sensor acceleration between 60 and 70 Hz is 0 m/s^2\n"),
-              std::string::npos)
+    EXPECT_NE(beyond.output.find("sensor has no level between 60 and 70 Hz\n"), std::string::npos)
         << beyond.output;
     EXPECT_NE(beyond.output.find("sensor against NLNM: nothing in common over this band\n"
                                  "sensor against NHNM: nothing in common over this band\n"),
@@ -291,7 +290,8 @@ TEST_F(CurveFileTest, TheTableHeaderFitsItsRows) {
         ASSERT_TRUE(std::getline(lines, header));
         EXPECT_EQ(header, "model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note,"
                           "versus,common_f1_hz,common_f2_hz,acceleration_ratio_db,"
-                          "velocity_ratio_db,displacement_ratio_db,below_percent,above_percent");
+                          "velocity_ratio_db,displacement_ratio_db,below_percent,above_percent,"
+                          "acceleration_level_db,velocity_level_db,displacement_level_db");
         int rows = 0;
         for (std::string row; std::getline(lines, row); ++rows) {
             EXPECT_EQ(fieldCount(row), fieldCount(header)) << row;

@@ -133,6 +133,20 @@ TEST(NoisePictureTest, OneBandShadedBetweenTheModels) {
     }
 }
 
+// A model with no level over the band gets no figures in the legend but a word: the NHNM over
+// 20 to 30 Hz, beside the NLNM's figures; and the legend's text in the picture says it.
+TEST(NoisePictureTest, NoLevelOverTheBandIsSaidInTheLegend) {
+    const NoiseFigure figure = noiseFigure(bothModels(), {{20, 30}});
+    ASSERT_GE(figure.lines.size(), 2u);
+    EXPECT_EQ(figure.lines[0].name, "NLNM");
+    EXPECT_EQ(figure.lines[0].detail.rfind("1.26e-8 m/s², ", 0), 0u) << figure.lines[0].detail;
+    EXPECT_EQ(figure.lines[1].name, "NHNM");
+    EXPECT_EQ(figure.lines[1].detail, "no level over the band");
+    std::string svg;
+    writeFigureSvg(figure, svg);
+    EXPECT_NE(svg.find("no level over the band"), std::string::npos);
+}
+
 // Where the band reaches above 10 Hz the old LNM's -168 dB is dotted, as far as the band goes.
 TEST(NoisePictureTest, AboveTenHertzTheOldLevelIsDotted) {
     NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));

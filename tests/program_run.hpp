@@ -14,7 +14,8 @@ using namespace nlnm;
 
 // The CSV table's header line without curves.
 const std::string CSV_HEADER =
-    "model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note\n";
+    "model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note,acceleration_level_db,"
+    "velocity_level_db,displacement_level_db\n";
 
 struct ProgramRun {
     int status;
