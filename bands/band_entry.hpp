@@ -16,6 +16,9 @@ struct FrequencyBand {
     bool inPeriods = false;
     double shorterPeriod = 0; // s, 1/f2 as typed
     double longerPeriod = 0;  // s, 1/f1 as typed
+    // The centre of a band of a centred grid, base^(k/N), in Hz or in s as the band is given;
+    // 0 for any other band.
+    double centre = 0;
 };
 
 // Why the band cannot be answered, as the line that says so: "f2 is too large" for an f2 beyond

@@ -226,6 +226,9 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
             case OptionId::LEVELS:
                 settings.levels = true;
                 break;
+            case OptionId::CENTRED:
+                settings.request.centred = true;
+                break;
             case OptionId::PLOT:
                 if (given.missing || given.value.empty()) {
                     return usageError("--plot needs the file to write the picture to");
@@ -333,6 +336,9 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
     settings.bandGiven = numberCount == 2;
     if (settings.levels && !settings.bandGiven) {
         return usageError("--levels needs the band F1 F2");
+    }
+    if (settings.request.centred && gridOption.empty()) {
+        return usageError("--centred centres a grid: it needs --per-octave N or --per-decade N");
     }
     if (!gridOption.empty()) {
         if (!settings.bandGiven) {

@@ -75,8 +75,16 @@ void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus)
 
 // The rows of a band: each chosen model's, the NLNM first, then each curve's against each
 // chosen model. With curves, a model's row leaves the comparison's columns empty.
-void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& tables) {
+void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& tables,
+                  bool withCentre = false) {
     const bool withCurves = !tables.curves.empty();
+    // A centred grid's band ends each of its rows with its centre.
+    const auto endRow = [&output, &band, withCentre] {
+        if (withCentre) {
+            output << ',' << shortestText(band.centre).view();
+        }
+        output << '\n';
+    };
     for (const BuiltInModel* model : tables.models) {
         const BandAnswer answer = answerBand(model->table, band);
         writeAnswerFields(output, answer);
@@ -84,7 +92,7 @@ void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& t
             output << std::string(COMPARISON_COLUMNS, ',');
         }
         writeLevelFields(output, answer);
-        output << '\n';
+        endRow();
     }
     for (const ModelTable& curve : tables.curves) {
         const BandAnswer answer = answerCurve(curve, band);
@@ -92,7 +100,7 @@ void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& t
             writeAnswerFields(output, answer);
             writeComparisonFields(output, compareWithModel(answer, *model));
             writeLevelFields(output, answer);
-            output << '\n';
+            endRow();
         }
     }
 }
@@ -168,7 +176,7 @@ int writeCsvFiles(const RunSettings& settings, ProgramStreams streams,
 
 } // namespace
 
-std::string csvHeader(const NoiseTables& tables) {
+std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn) {
     std::string header = "model,f1_hz,f2_hz";
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         header += ',' + std::string(figure.csvColumn);
@@ -184,18 +192,24 @@ std::string csvHeader(const NoiseTables& tables) {
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         header += ',' + std::string(figure.levelColumn);
     }
+    if (!centreColumn.empty()) {
+        header += ',' + std::string(centreColumn);
+    }
     return header + '\n';
 }
 
 int writeCsvTable(const RunSettings& settings, ProgramStreams streams,
                   std::vector<FrequencyBand>* answered) {
-    streams.output << csvHeader(settings.tables);
+    const bool centred = settings.bandGiven && settings.request.centred;
+    const bool inPeriods = settings.request.first.kind == EdgeKind::PERIOD;
+    streams.output << csvHeader(settings.tables,
+                                centred ? (inPeriods ? "centre_s" : "centre_hz") : "");
     if (!settings.bandGiven) {
         return writeCsvFiles(settings, streams, answered);
     }
     return forEachRequestedBand(
         settings.request, streams.output, streams.errors, answered,
-        [&](FrequencyBand band) { writeCsvRows(streams.output, band, settings.tables); });
+        [&](FrequencyBand band) { writeCsvRows(streams.output, band, settings.tables, centred); });
 }
 
 void writeCsvField(std::ostream& output, std::string_view field) {

@@ -19,8 +19,10 @@ namespace nlnm {
 //   model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note
 // and with curves the columns of the comparison after them: the model each curve's row is put
 // against, the part of the band that both cover, the curve's rms over the model's there in dB,
-// and the shares of that part, in log frequency, where the curve lies below and above the model.
-std::string csvHeader(const NoiseTables& tables);
+// and the shares of that part, in log frequency, where the curve lies below and above the model;
+// then the three band levels in dB, and last `centreColumn` where it is given (a centred grid's
+// "centre_hz" or "centre_s").
+std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn = {});
 
 // The table of the run: the header, then the rows of the band or grid of the command line, or
 // of each bands file in turn (standard input where none is named). A refused band, a line that

@@ -14,6 +14,7 @@ enum class OptionId {
     MODEL,
     PER_OCTAVE,
     PER_DECADE,
+    CENTRED,
     PSD,
     PSD_COLUMNS,
     PLOT,

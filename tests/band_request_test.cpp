@@ -183,6 +183,63 @@ TEST(BandGridTest, PeriodsAreCutInPeriods) {
     }
 }
 
+// A centred grid: one band for each centre base^(k/N) from F1 to F2, both included, its edges
+// base^((2k ± 1)/(2N)) shared by neighbours; in periods for a band in periods.
+TEST(BandGridTest, CentredGridsAreCentredOnRoundNumbers) {
+    struct Case {
+        BandEdge first;
+        BandEdge second;
+        double base;
+        int steps;
+        long long firstCentre; // k of the first centre
+        std::size_t count;
+    };
+    constexpr EdgeKind HZ = EdgeKind::FREQUENCY;
+    constexpr EdgeKind S = EdgeKind::PERIOD;
+    const Case cases[] = {
+        {{0.9, HZ}, {11, HZ}, 10, 10, 0, 11},      // 1, 1.26 ... 10
+        {{1, HZ}, {2, HZ}, 2, 3, 0, 4},            // both ends are centres: 1, 1.26, 1.59, 2
+        {{1.0000000001, HZ}, {2, HZ}, 2, 3, 0, 4}, // within 1e-9 of a centre: it counts
+        {{1.01, HZ}, {1.99, HZ}, 2, 3, 1, 2},      // 1.26, 1.59
+        {{1e-3, HZ}, {1e3, HZ}, 10, 1, -3, 7},
+        {{100, S}, {1, S}, 10, 1, 0, 3}, // 1 s, 10 s, 100 s, either order
+        {{0.3, HZ}, {0.3, HZ}, 10, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first.value) + " to " + std::to_string(c.second.value));
+        BandRequest request{c.first, c.second, c.steps, c.base};
+        request.centred = true;
+        if (c.count == 0) {
+            EXPECT_NE(gridFault(request, c.first, c.second), std::nullopt);
+            continue;
+        }
+        ASSERT_EQ(gridFault(request, c.first, c.second), std::nullopt);
+        std::vector<FrequencyBand> bands;
+        FrequencyBand band{};
+        std::optional<std::string_view> refusal;
+        for (long long k = 0; requestedBand(request, k, band, refusal); ++k) {
+            EXPECT_EQ(refusal, std::nullopt);
+            bands.push_back(band);
+        }
+        ASSERT_EQ(bands.size(), c.count);
+        const bool periods = c.first.kind == S;
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            const double k = static_cast<double>(c.firstCentre + static_cast<long long>(i));
+            const double centre = std::pow(c.base, k / c.steps);
+            const double lower = std::pow(c.base, (2 * k - 1) / (2 * c.steps));
+            const double upper = std::pow(c.base, (2 * k + 1) / (2 * c.steps));
+            EXPECT_NEAR(bands[i].centre, centre, centre * 1e-15);
+            EXPECT_EQ(bands[i].inPeriods, periods);
+            EXPECT_NEAR(periods ? bands[i].shorterPeriod : bands[i].f1, lower, lower * 1e-15);
+            EXPECT_NEAR(periods ? bands[i].longerPeriod : bands[i].f2, upper, upper * 1e-15);
+            if (i > 0) { // no gap, no overlap
+                EXPECT_EQ(periods ? bands[i].shorterPeriod : bands[i].f1,
+                          periods ? bands[i - 1].longerPeriod : bands[i - 1].f2);
+            }
+        }
+    }
+}
+
 TEST(BandGridTest, GridFaults) {
     const EdgeKind HZ = EdgeKind::FREQUENCY;
     const EdgeKind S = EdgeKind::PERIOD;

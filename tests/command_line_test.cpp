@@ -336,6 +336,31 @@ TEST(CommandLineTest, CsvRowsHoldTheFiguresInFull) {
     }
 }
 
+// A centred grid's rows end with their centre, in Hz, or in s for periods; --centered is the
+// same option; without a grid, or with no centre in the band, it is a usage error.
+TEST(CommandLineTest, CentredGridsEndTheirRowsWithTheCentre) {
+    const ProgramRun hz = runWith({"--csv", "--per-decade", "10", "--centred", "0.9", "11"});
+    EXPECT_EQ(hz.status, 0);
+    EXPECT_EQ(hz.output.rfind(HEADER.substr(0, HEADER.size() - 1) + ",centre_hz\n", 0), 0u)
+        << hz.output;
+    EXPECT_EQ(std::count(hz.output.begin(), hz.output.end(), '\n'), 12);
+    EXPECT_NE(hz.output.find(",1\nNLNM,1.1220184543019633,"), std::string::npos) << hz.output;
+    EXPECT_EQ(hz.output.substr(hz.output.size() - 4), ",10\n");
+    const ProgramRun periods = runWith({"--csv", "--per-decade", "1", "--centered", "1s", "100s"});
+    EXPECT_NE(periods.output.find(",centre_s\n"), std::string::npos) << periods.output;
+    EXPECT_EQ(periods.output.substr(periods.output.size() - 5), ",100\n");
+    const ProgramRun lines = runWith({"--per-octave", "3", "--centred", "1", "2"});
+    EXPECT_EQ(lines.output, runWith({"--per-octave", "3", "--centered", "1", "2"}).output);
+    EXPECT_EQ(std::count(lines.output.begin(), lines.output.end(), '\n'), 4 * 3 + 3);
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--centred", "1", "2"},
+          std::vector<std::string>{"--per-octave", "1", "--centred", "1.1", "1.9"}}) {
+        const ProgramRun run = runWith(wrong);
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_EQ(run.output, "");
+    }
+}
+
 // Band levels over the part of the band where each table has one: the NLNM's acceleration over
 // 20 to 40 Hz is the old LNM's flat -168 dB; a curve flat at -150 dB over 1 to 10 s, within
 // 0.5 to 2 Hz, is -150 dB over 0.5 to 1 Hz only; the NHNM, with none above 10 Hz, has none; and
