@@ -111,6 +111,27 @@ CurveVersusModel compareWithModel(const BandAnswer& curveAnswer, const BuiltInMo
     return {&curve, &model.table, comparison, wholeBand, reportBelow};
 }
 
+PeriodRange commonPeriods(const CurveVersusModel& versus, const FrequencyBand& band) {
+    const CurveComparison& comparison = versus.comparison;
+    // The period of the edge where the part ends at `frequency`: the band's, the curve's or the
+    // model's own; else its reciprocal.
+    const auto periodAt = [&](double frequency, bool upperEnd) {
+        if (band.inPeriods && frequency == (upperEnd ? band.f2 : band.f1)) {
+            return upperEnd ? band.shorterPeriod : band.longerPeriod;
+        }
+        for (const ModelTable* table : {versus.curve, versus.model}) {
+            if (upperEnd && frequency == rowsHighestFrequency(*table)) {
+                return table->shortestPeriod;
+            }
+            if (!upperEnd && frequency == lowestFrequency(*table)) {
+                return table->longestPeriod;
+            }
+        }
+        return 1 / frequency;
+    };
+    return {periodAt(comparison.upper, true), periodAt(comparison.lower, false)};
+}
+
 std::optional<double> ratioDecibels(double curveRms, double modelRms) {
     if (curveRms == 0 || modelRms == 0) {
         return std::nullopt;

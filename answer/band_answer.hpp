@@ -78,6 +78,15 @@ struct CurveVersusModel {
 // they are the same.
 CurveVersusModel compareWithModel(const BandAnswer& curveAnswer, const BuiltInModel& model);
 
+// The common part of a comparison in periods (s), shorter first, for a band given in periods:
+// each end the band's own period as typed or the table's own period where the part ends there,
+// so that it reads as the numbers given.
+struct PeriodRange {
+    double shorter;
+    double longer;
+};
+PeriodRange commonPeriods(const CurveVersusModel& versus, const FrequencyBand& band);
+
 // The dB of a curve's rms over a model's; none where either rms is 0.
 std::optional<double> ratioDecibels(double curveRms, double modelRms);
 

@@ -28,7 +28,8 @@ std::string oneDecimal(double value) {
     return text == "-0.0" ? "0.0" : text;
 }
 
-void writeComparisonLine(TextConsole& console, const CurveVersusModel& versus) {
+void writeComparisonLine(TextConsole& console, const CurveVersusModel& versus,
+                         const FrequencyBand& band, bool inPeriods) {
     writeText(console, versus.curve->name);
     writeText(console, " against ");
     writeText(console, versus.model->name);
@@ -54,8 +55,14 @@ void writeComparisonLine(TextConsole& console, const CurveVersusModel& versus) {
         writeText(console, figure.quantity);
     }
     if (!versus.wholeBand) {
-        writeText(console, "; over " + noteNumber(comparison.lower) + " to " +
-                               noteNumber(comparison.upper) + " Hz");
+        if (inPeriods) {
+            const PeriodRange common = commonPeriods(versus, band);
+            writeText(console, "; over " + noteNumber(common.shorter) + " to " +
+                                   noteNumber(common.longer) + " s");
+        } else {
+            writeText(console, "; over " + noteNumber(comparison.lower) + " to " +
+                                   noteNumber(comparison.upper) + " Hz");
+        }
     }
     const double share = versus.reportBelow ? comparison.belowShare : comparison.aboveShare;
     writeText(console, versus.reportBelow ? "; below it over " : "; above it over ");
@@ -102,16 +109,22 @@ void writeBandReport(TextConsole& console, const BandAnswer& answer, const Repor
         }
         return;
     }
+    // Above the rows' highest frequency is below their shortest period, and the other way.
+    const bool inPeriods = style.notesInPeriods && answer.band.inPeriods;
     if (answer.notes.aboveRows) {
         writeText(console, table.name);
-        writeText(console, " undefined above " + noteNumber(rowsHighestFrequency(table)) + " Hz");
+        writeText(console, inPeriods ? " undefined below " + noteNumber(table.shortestPeriod) + " s"
+                                     : " undefined above " +
+                                           noteNumber(rowsHighestFrequency(table)) + " Hz");
         const std::string_view source = table.shortPeriodSource;
         writeLine(console,
                   source.empty() ? ", that part ignored" : ", using " + std::string(source));
     }
     if (answer.notes.belowRows) {
         writeText(console, table.name);
-        writeText(console, " undefined below " + noteNumber(lowestFrequency(table)) + " Hz");
+        writeText(console, inPeriods
+                               ? " undefined above " + noteNumber(table.longestPeriod) + " s"
+                               : " undefined below " + noteNumber(lowestFrequency(table)) + " Hz");
         writeLine(console, ", that part ignored");
     }
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
@@ -138,7 +151,8 @@ void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tab
         const BandAnswer answer = answerCurve(curve, band);
         writeBandReport(console, answer, style);
         for (const BuiltInModel* model : tables.models) {
-            writeComparisonLine(console, compareWithModel(answer, *model));
+            writeComparisonLine(console, compareWithModel(answer, *model), band,
+                                style.notesInPeriods && band.inPeriods);
         }
     }
 }

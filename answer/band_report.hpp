@@ -13,6 +13,9 @@ struct ReportStyle {
     // as the dialogue writes the NLNM's; any other is said to have none, in one line.
     const ModelTable* figuredWithoutLevel = nullptr;
     bool levels = false; // a line of band levels in dB after each table's figures (--levels)
+    // A band given in periods has its notes and the common part of its comparisons in periods
+    // too, as the one-shot answers give them; the dialogue's notes stay in Hz.
+    bool notesInPeriods = false;
 };
 
 // The answer as the dialogue writes it: a line for each note, then a line for each figure, as

@@ -78,8 +78,15 @@ std::string title(const std::vector<FrequencyBand>& bands) {
     const auto highest = std::max_element(
         bands.begin(), bands.end(),
         [](const FrequencyBand& a, const FrequencyBand& b) { return a.f2 < b.f2; });
-    return "Ground noise in " + std::to_string(bands.size()) + " bands from " +
-           noteNumber(lowest->f1) + " to " + noteNumber(highest->f2) + " Hz";
+    const std::string count = "Ground noise in " + std::to_string(bands.size()) + " bands from ";
+    // Bands given in periods, as a grid of periods is, are named by their periods.
+    const bool inPeriods =
+        std::all_of(bands.begin(), bands.end(), [](const FrequencyBand& b) { return b.inPeriods; });
+    if (inPeriods) {
+        return count + noteNumber(highest->shorterPeriod) + " to " +
+               noteNumber(lowest->longerPeriod) + " s";
+    }
+    return count + noteNumber(lowest->f1) + " to " + noteNumber(highest->f2) + " Hz";
 }
 
 } // namespace

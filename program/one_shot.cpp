@@ -18,7 +18,7 @@ int answerRequestedBands(const RunSettings& settings, ProgramStreams streams,
                 endLine(console);
             }
             first = false;
-            reportBand(console, band, settings.tables, ReportStyle{nullptr, settings.levels});
+            reportBand(console, band, settings.tables, ReportStyle{nullptr, settings.levels, true});
         });
 }
 

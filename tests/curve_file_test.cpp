@@ -273,6 +273,28 @@ TEST_F(CurveFileTest, ComparisonLinesNotesAndTheCommonPart) {
         << beyond.output;
 }
 
+// A band given in periods is answered in periods, its notes and common parts too, the table's
+// own periods named as they are; the CSV keeps to Hz.
+TEST_F(CurveFileTest, ABandInPeriodsIsAnsweredInPeriods) {
+    const std::string sensor = write("sensor.csv", "period_s,acceleration_db\n2.10224,-150\n"
+                                                   "987.011,-140\n");
+    const ProgramRun run = runWith({"--model=both", "--psd", sensor, "0.05s", "2000s"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* line : {
+             "NLNM undefined below 0.1 s, using old LNM\n",
+             "NHNM undefined below 0.1 s, that part ignored\n",
+             "sensor undefined below 2.10224 s, that part ignored\n",
+             "sensor undefined above 987.011 s, that part ignored\n",
+             "sensor acceleration between 0.05 and 2000 s is ",
+             "in displacement; over 2.10224 to 987.011 s; below it over ",
+             "in displacement; over 2.10224 to 987.011 s; above it over ",
+         }) {
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    }
+    const ProgramRun csv = runWith({"--csv", "--psd", sensor, "0.05s", "2000s"});
+    EXPECT_NE(csv.output.find(",ignored above 0.47568"), std::string::npos) << csv.output;
+}
+
 // With a curve the table's header gains the comparison's columns, and every row has as many
 // fields as the header: for the command line's band and for bands read from standard input.
 TEST_F(CurveFileTest, TheTableHeaderFitsItsRows) {
