@@ -125,11 +125,43 @@ std::optional<std::string_view> bandRefusal(FrequencyBand band) {
     return std::nullopt;
 }
 
+PromptEdge promptEdge(std::string_view text) {
+    const NumberPrefix number = numberPrefix(text);
+    PromptEdge read{{number.value, EdgeKind::FREQUENCY}, false, number.length};
+    if (number.length == 0) {
+        return read;
+    }
+    std::size_t at = number.length;
+    at += at < text.size() && text[at] == ' ' ? 1 : 0;
+    for (const Unit& unit : UNITS) {
+        const std::size_t end = at + unit.name.size();
+        const bool endsWord =
+            end == text.size() || text[end] == ' ' || text[end] == ',' || text[end] == ';';
+        if (text.substr(at, unit.name.size()) == unit.name && endsWord) {
+            const double value =
+                unit.decimalShift == 0
+                    ? number.value
+                    : shiftedNumber(trimBlanks(text.substr(0, number.length)), unit.decimalShift);
+            return {{value, unit.kind}, true, end};
+        }
+    }
+    return read;
+}
+
 DialogueAnswer splitBandAnswer(std::string_view answer) {
-    // The number and the one separator after it, whatever it is, are skipped.
-    const std::size_t skipped = numberPrefixLength(answer) + 1;
-    return {numberPrefixValue(answer),
-            answer.size() > skipped ? answer.substr(skipped) : std::string_view()};
+    // The edge and the one separator after it, whatever it is, are skipped.
+    const PromptEdge first = promptEdge(answer);
+    const std::size_t skipped = first.length + 1;
+    return {first, answer.size() > skipped ? answer.substr(skipped) : std::string_view()};
+}
+
+std::optional<std::string_view> promptBand(const PromptEdge& first, const PromptEdge& second,
+                                           FrequencyBand& band) {
+    if (!first.withUnit && !second.withUnit) {
+        band = {first.edge.value, second.edge.value};
+        return bandRefusal(band);
+    }
+    return bandOfEdges(first.edge, second.edge, band);
 }
 
 } // namespace nlnm

@@ -26,16 +26,6 @@ struct FrequencyBand {
 // for a band that can be answered.
 std::optional<std::string_view> bandRefusal(FrequencyBand band);
 
-// The dialogue's reading of a band answer: f1 is the number at its start, 0 when there is none;
-// the rest text, from which f2 is read as the number at its start (0 when there is none),
-// follows that number and the one character after it, whatever that is. An empty rest text
-// means that f2 is still to be asked for.
-struct DialogueAnswer {
-    double f1;
-    std::string_view rest;
-};
-DialogueAnswer splitBandAnswer(std::string_view answer);
-
 // A band edge as written outside the dialogue: a number, or inf or -inf in any case, with an
 // optional unit right after it or after blanks: Hz, mHz or kHz for a frequency, s for a period,
 // written exactly so. A number without a unit is in Hz. The unit shifts the decimal text, so
@@ -58,6 +48,33 @@ EdgeReading readBandEdge(std::string_view text, BandEdge& edge,
 
 // Whether `text` is one of the units, exactly as spelt.
 bool isUnitName(std::string_view text);
+
+// The edge at the start of a dialogue's answer: the number that numberPrefix reads there (0
+// where there is none), in Hz, unless a unit follows it, right after it or after one blank, as a
+// word of its own (a blank, a comma, a semicolon or the end after it): then the edge has that
+// unit, as on the command line (10mHz, "30 s"). A letter that is no such word is no unit: in
+// 1s10, the s parts the edges. `length` covers the number and its unit.
+struct PromptEdge {
+    BandEdge edge;
+    bool withUnit;
+    std::size_t length;
+};
+PromptEdge promptEdge(std::string_view text);
+
+// The dialogue's reading of a band answer: the edge at its start, and the rest text, which
+// follows that edge and the one character after it, whatever that is, and from whose start f2
+// is read. An empty rest text means that f2 is still to be asked for.
+struct DialogueAnswer {
+    PromptEdge first;
+    std::string_view rest;
+};
+DialogueAnswer splitBandAnswer(std::string_view answer);
+
+// The band of a dialogue's two edges: where neither has a unit, f1 to f2 in Hz as the answers
+// have always been read, refused as bandRefusal says; else as bandOfEdges makes it, as the
+// command line does.
+std::optional<std::string_view> promptBand(const PromptEdge& first, const PromptEdge& second,
+                                           FrequencyBand& band);
 
 // The band between two edges, both frequencies (f1 and f2 as given) or both periods (in either
 // order; the band runs from 1/longer to 1/shorter Hz). Why it cannot be answered otherwise:

@@ -32,8 +32,9 @@ std::optional<FrequencyBand> enterBand(TextConsole& console) {
             }
             rest = *upper;
         }
-        const FrequencyBand band{split.f1, numberPrefixValue(rest)};
-        const std::optional<std::string_view> refusal = bandRefusal(band);
+        FrequencyBand band{};
+        const std::optional<std::string_view> refusal =
+            promptBand(split.first, promptEdge(rest), band);
         if (!refusal) {
             return band;
         }

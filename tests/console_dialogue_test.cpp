@@ -63,6 +63,42 @@ TEST(DialogueTest, AnyOneCharacterSeparatesTheEdges) {
     }
 }
 
+// A unit word after a number, right after it or after one blank, takes that unit as on the
+// command line; a letter that is no such word still parts the edges; a mixed pair is refused.
+TEST(DialogueTest, UnitsAtThePrompt) {
+    const std::string periods = "NLNM acceleration between 30 and 300 s is 8.51 e -11 m/s^2\n"
+                                "NLNM     velocity between 30 and 300 s is 1.31 e -9 m/s\n"
+                                "NLNM displacement between 30 and 300 s is 3.71 e -8 m\n\n";
+    const std::string centiHertz = results("0.01", "1", "3.41 e -8", "2.17 e -8", "1.84 e -8");
+    struct Case {
+        const char* answer;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"30s 300s", periods},
+        {"300 s, 30 s", periods},
+        {"30s;300s", periods},
+        {"10mHz 1Hz", centiHertz},
+        {"10 mHz 1 Hz", centiHertz},
+        {"10mHz 1", centiHertz}, // a number without a unit is in Hz
+        {"0.001kHz 10", BAND_1_TO_10},
+        {"1x10", BAND_1_TO_10},
+        {"1s10", BAND_1_TO_10}, // no word of its own: a separator
+        {"1 10", BAND_1_TO_10},
+        {"30s 300", "f1 is a period and f2 a frequency\n"},
+        {"1 10s", "f1 is a frequency and f2 a period\n"},
+        {"30s 30s", "the periods must differ\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(session(std::string(c.answer) + "\n\n"),
+                  HEADER + PROMPT + c.answer + "\n" + c.lines + END);
+    }
+    // An edge with its unit alone asks for the upper edge.
+    EXPECT_EQ(session("30 s\n300 s\n\n"),
+              HEADER + PROMPT + "30 s\n" + UPPER + "300 s\n" + periods + END);
+}
+
 TEST(DialogueTest, Sessions) {
     struct Case {
         const char* name;
