@@ -132,6 +132,14 @@ PeriodRange commonPeriods(const CurveVersusModel& versus, const FrequencyBand& b
     return {periodAt(comparison.upper, true), periodAt(comparison.lower, false)};
 }
 
+std::string signedDecibels(double decibels) {
+    const std::string text = fixedText(decibels, 1);
+    if (text == "0.0" || text == "-0.0") {
+        return "0.0";
+    }
+    return decibels > 0 ? "+" + text : text;
+}
+
 std::optional<double> ratioDecibels(double curveRms, double modelRms) {
     if (curveRms == 0 || modelRms == 0) {
         return std::nullopt;

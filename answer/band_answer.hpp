@@ -90,6 +90,10 @@ PeriodRange commonPeriods(const CurveVersusModel& versus, const FrequencyBand& b
 // The dB of a curve's rms over a model's; none where either rms is 0.
 std::optional<double> ratioDecibels(double curveRms, double modelRms);
 
+// A ratio in dB as the answers and the legend write it: one decimal with its sign ("+1.2",
+// "-9.1"), and "0.0" for what rounds to zero.
+std::string signedDecibels(double decibels);
+
 // The number as the notes write it: the shortest text that reads back, its exponent without a
 // plus or leading zeros (1e-5, 10, 0.02).
 std::string noteNumber(double value);

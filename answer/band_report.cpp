@@ -45,8 +45,7 @@ void writeComparisonLine(TextConsole& console, const CurveVersusModel& versus,
         const std::optional<double> decibels =
             ratioDecibels(comparison.curve.*figure.value, comparison.model.*figure.value);
         if (decibels) {
-            const std::string text = oneDecimal(*decibels);
-            writeText(console, *decibels > 0 && text != "0.0" ? "+" + text : text);
+            writeText(console, signedDecibels(*decibels));
             writeText(console, " dB");
         } else {
             writeText(console, "n/a");

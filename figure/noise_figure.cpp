@@ -15,12 +15,13 @@ static_assert(sizeof DECADE_VALUES / sizeof DECADE_VALUES[0] ==
                   LONGEST_PERIOD_DECADE - SHORTEST_PERIOD_DECADE + 1,
               "one power of ten for each decade of the widest axis");
 
-// Okabe and Ito's palette without its black, which is the NLNM's.
-constexpr const char* CURVE_COLOURS[] = {"#E69F00", "#56B4E9", "#009E73", "#F0E442",
+// Okabe and Ito's palette without its black, which is the NLNM's, and with a dark yellow
+// (#A08C00) for its pale one (#F0E442), which a thin line on white does not show.
+constexpr const char* CURVE_COLOURS[] = {"#E69F00", "#56B4E9", "#009E73", "#A08C00",
                                          "#0072B2", "#D55E00", "#CC79A7"};
 constexpr int CURVE_COLOUR_COUNT = sizeof CURVE_COLOURS / sizeof CURVE_COLOURS[0];
-// A dash pattern per curve as a second cue beside the colour; six patterns against seven
-// colours, so that the first 42 curves differ in one or the other.
+// A dash pattern for each round of the colours, as a second cue: the first seven curves are
+// solid and told by colour alone, the next seven dashed, and so on; 42 curves in distinct looks.
 constexpr const char* CURVE_DASHES[] = {"", "12 4", "5 4", "12 4 3 4", "3 3", "18 4 3 4 3 4"};
 constexpr int CURVE_DASH_COUNT = sizeof CURVE_DASHES / sizeof CURVE_DASHES[0];
 
@@ -68,6 +69,40 @@ constexpr double MOST_THINNED_POINTS = 40000;
 // less than a pixel apart, so that the picture of a million bands stays small.
 constexpr std::size_t MOST_SEPARATE_BANDS = 200;
 
+// A legend row's room in characters of its text size, counted at 0.65 of the size each, more
+// than the average width of a sans-serif text, so that nothing runs off the picture's right
+// edge; the gap before a line's detail as characters; and the least of a name that is shown.
+constexpr auto LEGEND_ROW_CHARACTERS = static_cast<std::size_t>(
+    (FIGURE_WIDTH - LEGEND_TEXT_LEFT - LEGEND_BOTTOM_MARGIN) / (0.65 * LEGEND_TEXT_SIZE));
+constexpr std::size_t LEGEND_DETAIL_CHARACTERS = 2;
+constexpr std::size_t LEGEND_LEAST_NAME_CHARACTERS = 12;
+
+// The characters of UTF-8 `text`: its bytes that do not continue a character.
+std::size_t characterCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// `text` cut to at most `room` characters, the last of them an ellipsis where it was cut, and
+// never inside a character.
+std::string shortened(std::string_view text, std::size_t room) {
+    if (characterCount(text) <= room) {
+        return std::string(text);
+    }
+    std::size_t characters = 0;
+    std::size_t end = 0;
+    for (; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) {
+            if (characters + 1 == room) {
+                break;
+            }
+            ++characters;
+        }
+    }
+    return std::string(text.substr(0, end)) + "…";
+}
+
 struct LineStyle {
     const char* colour;
     const char* dashes; // "" for solid
@@ -85,7 +120,7 @@ LineStyle lineStyle(const FigureLine& line) {
         break;
     }
     const int index = std::max(line.curveIndex, 0);
-    return {curveColour(index), CURVE_DASHES[index % CURVE_DASH_COUNT]};
+    return {curveColour(index), CURVE_DASHES[index / CURVE_COLOUR_COUNT % CURVE_DASH_COUNT]};
 }
 
 bool drawable(const FigurePoint& point) {
@@ -479,7 +514,7 @@ void appendAxes(std::string& out, const FigureLayout& layout) {
     appendNumber(out, LEVEL_TITLE_X);
     out += ' ';
     appendNumber(out, (PLOT_TOP + PLOT_BOTTOM) / 2);
-    out += ") rotate(-90)\">dB re 1 (m/s^2)^2/Hz</text>\n";
+    out += ") rotate(-90)\">dB re 1 (m/s²)²/Hz</text>\n";
 }
 
 void appendLegend(std::string& out, const NoiseFigure& figure) {
@@ -499,7 +534,17 @@ void appendLegend(std::string& out, const NoiseFigure& figure) {
 
         appendTextStart(out, LEGEND_TEXT_LEFT, middle + LEGEND_TEXT_SIZE * 0.35, Anchor::START,
                         LEGEND_TEXT_SIZE);
+        // The whole name in the element's title, and as much of it as the row has room for.
+        out += "<title>";
         appendEscaped(out, line.name);
+        out += "</title>";
+        const std::size_t detailRoom =
+            line.detail.empty() ? 0 : characterCount(line.detail) + LEGEND_DETAIL_CHARACTERS;
+        const std::size_t nameRoom =
+            LEGEND_ROW_CHARACTERS > detailRoom + LEGEND_LEAST_NAME_CHARACTERS
+                ? LEGEND_ROW_CHARACTERS - detailRoom
+                : LEGEND_LEAST_NAME_CHARACTERS;
+        appendEscaped(out, shortened(line.name, nameRoom));
         if (!line.detail.empty()) {
             out += "<tspan";
             appendAttribute(out, "dx", LEGEND_DETAIL_GAP);

@@ -106,8 +106,9 @@ double periodX(const FigureLayout& layout, double period);
 // highest, linearly between them and beyond them.
 double levelY(const FigureLayout& layout, double level);
 
-// The colour of curve `curveIndex` as "#RRGGBB": Okabe and Ito's palette without its black,
-// orange first, starting again after the seventh. A negative index counts as 0.
+// The colour of curve `curveIndex` as "#RRGGBB": Okabe and Ito's palette without its black and
+// with a dark yellow for its pale one, orange first, starting again after the seventh (with the
+// next dash pattern). A negative index counts as 0.
 const char* curveColour(int curveIndex);
 
 // The colours of the dark lines, "#RRGGBB".

@@ -9,19 +9,28 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <ostream>
 
 namespace nlnm {
 
 namespace {
 
-// A figure as the legend shows it, three significant digits: 1.31e-8.
+// A figure as the legend shows it, three significant digits, normalised: 1.31e-8, 1.00e-9 for
+// what rounds up to ten, and 1.99 without an exponent of 0.
 std::string legendFigure(double x) {
     const MantissaExponent figure = mantissaExponent(x);
     if (!figure.written) {
         return std::string(shortestText(x).view());
     }
-    return fixedText(figure.mantissa, 2) + "e" + noteNumber(figure.exponent);
+    double mantissa = figure.mantissa;
+    double exponent = figure.exponent;
+    if (fixedText(std::fabs(mantissa), 2) == "10.00") {
+        mantissa /= 10;
+        exponent += 1;
+    }
+    const std::string digits = fixedText(mantissa, 2);
+    return exponent == 0 ? digits : digits + "e" + noteNumber(exponent);
 }
 
 // Each figure with its unit: "1.31e-8 m/s², 6.35e-10 m/s, 5.94e-11 m"; or that there is none.
@@ -130,7 +139,18 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
         line.curveIndex = curveIndex++;
         line.points = linePoints(curve);
         if (oneBand) {
-            line.detail = legendDetail(answerCurve(curve, bands.front()));
+            const BandAnswer answer = answerCurve(curve, bands.front());
+            line.detail = legendDetail(answer);
+            // Against the first model, in acceleration: how far the curve lies from it.
+            if (!tables.models.empty() && answer.covered.any) {
+                const CurveVersusModel versus = compareWithModel(answer, *tables.models.front());
+                const std::optional<double> decibels = ratioDecibels(
+                    versus.comparison.curve.acceleration, versus.comparison.model.acceleration);
+                if (versus.comparison.overlaps && decibels) {
+                    line.detail += ", " + signedDecibels(*decibels) + " dB vs " +
+                                   std::string(tables.models.front()->table.name);
+                }
+            }
         }
         figure.lines.push_back(std::move(line));
     }

@@ -240,6 +240,47 @@ TEST(FigurePictureTest, CurvesKeepTheirColoursOnTheirLinesOverTheModelsAndInTheL
         << describeNear(picture, x, y, 2);
 }
 
+// A name too long for its legend row is shortened with an ellipsis, whole in the row's title,
+// and nothing of its row runs off the picture's right edge; a short name stays whole.
+TEST(FigurePictureTest, ALongNameStaysWithinThePicture) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
+    NoiseFigure figure;
+    figure.title = "Long names";
+    std::string longName;
+    for (int k = 0; k < 30; ++k) {
+        longName += "station" + std::to_string(k) + "_";
+    }
+    FigureLine curve = line(LineKind::CURVE, {{1, -150}, {100, -140}}, 0);
+    curve.name = longName;
+    curve.detail = "1.12e-8 m/s², 3.83e-10 m/s, 2.82e-11 m, -1.4 dB vs NLNM";
+    figure.lines.push_back(curve);
+    FigureLine second = line(LineKind::CURVE, {{1, -160}, {100, -150}}, 1);
+    second.name = longName + "\xC3\xA9\xC3\xA9\xC3\xA9";
+    figure.lines.push_back(second);
+    FigureLine shortOne = line(LineKind::CURVE, {{1, -170}, {100, -160}}, 2);
+    shortOne.name = "ANMO";
+    figure.lines.push_back(shortOne);
+    std::string svg;
+    writeFigureSvg(figure, svg);
+    EXPECT_NE(svg.find("<title>" + longName + "</title>"), std::string::npos);
+    EXPECT_NE(svg.find("…<tspan"), std::string::npos) << "the first name cut";
+    EXPECT_EQ(svg.find(longName + "<tspan"), std::string::npos) << "not written whole";
+    EXPECT_NE(svg.find("<title>ANMO</title>ANMO</text>"), std::string::npos);
+    Picture picture;
+    ASSERT_EQ(render(figure, "long_names", 1, picture), "");
+    const FigureLayout layout = figureLayout(figure);
+    for (int row = 0; row < 3; ++row) {
+        const double middle = LEGEND_TOP + (row + 0.5) * LEGEND_ROW_HEIGHT;
+        for (double x = FIGURE_WIDTH - 6; x < FIGURE_WIDTH; x += 1) {
+            for (double y = middle - 6; y <= middle + 6; y += 1) {
+                EXPECT_LE(colourDistance(colourAt(picture, x, y), {255, 255, 255}), 10)
+                    << "row " << row << " at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GE(layout.height, LEGEND_TOP + 3 * LEGEND_ROW_HEIGHT);
+}
+
 TEST(FigurePictureTest, AnyNameGivesWellFormedXmlThatRenders) {
     NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     NoiseFigure figure;
