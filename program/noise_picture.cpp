@@ -16,23 +16,6 @@ namespace nlnm {
 
 namespace {
 
-// A figure as the legend shows it, three significant digits, normalised: 1.31e-8, 1.00e-9 for
-// what rounds up to ten, and 1.99 without an exponent of 0.
-std::string legendFigure(double x) {
-    const MantissaExponent figure = mantissaExponent(x);
-    if (!figure.written) {
-        return std::string(shortestText(x).view());
-    }
-    double mantissa = figure.mantissa;
-    double exponent = figure.exponent;
-    if (fixedText(std::fabs(mantissa), 2) == "10.00") {
-        mantissa /= 10;
-        exponent += 1;
-    }
-    const std::string digits = fixedText(mantissa, 2);
-    return exponent == 0 ? digits : digits + "e" + noteNumber(exponent);
-}
-
 // Each figure with its unit: "1.31e-8 m/s², 6.35e-10 m/s, 5.94e-11 m"; or that there is none.
 std::string legendDetail(const BandAnswer& answer) {
     if (!answer.covered.any) {
@@ -99,6 +82,21 @@ std::string title(const std::vector<FrequencyBand>& bands) {
 }
 
 } // namespace
+
+std::string legendFigure(double x) {
+    const MantissaExponent figure = mantissaExponent(x);
+    if (!figure.written) {
+        return std::string(shortestText(x).view());
+    }
+    double mantissa = figure.mantissa;
+    double exponent = figure.exponent;
+    if (fixedText(std::fabs(mantissa), 2) == "10.00") {
+        mantissa /= 10;
+        exponent += 1;
+    }
+    const std::string digits = fixedText(mantissa, 2);
+    return exponent == 0 ? digits : digits + "e" + noteNumber(exponent);
+}
 
 NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBand>& bands) {
     NoiseFigure figure;

@@ -21,9 +21,15 @@ struct PictureTarget {
 };
 
 // The figure of `tables` with `bands` shaded: one band clearly, with each line's three rms
-// figures beside its legend entry; several lightly, so that overlaps darken; none, the lines
+// figures beside its legend entry (or that it has no level there), and each curve's dB in
+// acceleration against the first model; several lightly, so that overlaps darken; none, the lines
 // alone. The old LNM's level is dotted where a band reaches above 10 Hz and the NLNM is chosen.
 NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBand>& bands);
+
+// A figure as the legend shows it: three significant digits, normalised ("1.31e-8", "1.00e-9"
+// for what rounds up to ten, "1.99" without an exponent of 0); 0 and what is not finite as the
+// shortest text.
+std::string legendFigure(double x);
 
 // Writes the figure to the target's file whole, or says why not on its errors and marks it
 // failed; nothing without a path.

@@ -213,7 +213,7 @@ TEST(FigurePictureTest, CurvesKeepTheirColoursOnTheirLinesOverTheModelsAndInTheL
     Picture picture;
     ASSERT_EQ(render(figure, "curves", 1, picture), "");
 
-    const char* palette[] = {"#E69F00", "#56B4E9", "#009E73", "#F0E442",
+    const char* palette[] = {"#E69F00", "#56B4E9", "#009E73", "#A08C00",
                              "#0072B2", "#D55E00", "#CC79A7"};
     for (int k = 0; k < curveCount; ++k) {
         SCOPED_TRACE(k);

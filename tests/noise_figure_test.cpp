@@ -151,12 +151,51 @@ TEST(FigureMappingTest, PeriodsAlongALogAxisLevelsUpward) {
 }
 
 TEST(FigureColoursTest, OkabeItoWithoutBlackOrangeFirstThenAgain) {
-    const char* expected[] = {"#E69F00", "#56B4E9", "#009E73", "#F0E442", "#0072B2",
+    const char* expected[] = {"#E69F00", "#56B4E9", "#009E73", "#A08C00", "#0072B2",
                               "#D55E00", "#CC79A7", "#E69F00", "#56B4E9"};
     for (int k = 0; k < 9; ++k) {
         EXPECT_STREQ(curveColour(k), expected[k]) << "curve " << k;
     }
     EXPECT_STREQ(curveColour(-3), "#E69F00");
+}
+
+// Twenty-one curves (and more) in distinct looks: the first seven solid, by colour alone, the
+// next rounds of the colours each with a dash pattern of its own; no colour pale on white.
+TEST(FigureColoursTest, TwentyOneCurvesInDistinctLooks) {
+    NoiseFigure figure;
+    constexpr int CURVES = 42;
+    for (int k = 0; k < CURVES; ++k) {
+        figure.lines.push_back(curve({{1, -150.0 + k}, {10, -140.0 + k}}, k));
+    }
+    const std::string svg = svgOf(figure);
+    std::vector<std::pair<std::string, std::string>> looks;
+    for (std::size_t at = svg.find("<path d=\"M"); at != std::string::npos && looks.size() < CURVES;
+         at = svg.find("<path d=\"M", at + 1)) {
+        const std::string element = svg.substr(at, svg.find("/>", at) - at);
+        const std::size_t stroke = element.find("stroke=\"") + 8;
+        const std::size_t dashes = element.find("stroke-dasharray=\"");
+        looks.emplace_back(
+            element.substr(stroke, 7),
+            dashes == std::string::npos
+                ? ""
+                : element.substr(dashes + 18, element.find('"', dashes + 18) - dashes - 18));
+    }
+    ASSERT_EQ(looks.size(), static_cast<std::size_t>(CURVES));
+    for (int k = 0; k < CURVES; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(looks[static_cast<std::size_t>(k)].first, curveColour(k));
+        EXPECT_EQ(looks[static_cast<std::size_t>(k)].second.empty(), k < 7);
+        for (int j = 0; j < k; ++j) {
+            EXPECT_NE(looks[static_cast<std::size_t>(j)], looks[static_cast<std::size_t>(k)]) << j;
+        }
+        // Each visible on white: its luma (Rec. 709 weights) at most 0.7 of white's, where
+        // Okabe and Ito's yellow, #F0E442, has 0.86.
+        const std::string hex = curveColour(k);
+        const double luma = 0.2126 * std::stoi(hex.substr(1, 2), nullptr, 16) +
+                            0.7152 * std::stoi(hex.substr(3, 2), nullptr, 16) +
+                            0.0722 * std::stoi(hex.substr(5, 2), nullptr, 16);
+        EXPECT_LT(luma, 0.7 * 255) << hex;
+    }
 }
 
 TEST(FigureSvgTest, ASelfContainedDocumentWithItsAxesAndLegend) {
@@ -172,7 +211,7 @@ TEST(FigureSvgTest, ASelfContainedDocumentWithItsAxesAndLegend) {
          {"xmlns=\"http://www.w3.org/2000/svg\"", "version=\"1.1\"", "width=\"800\"",
           "height=\"500\"", "viewBox=\"0 0 800 500\"", "font-family=\"sans-serif\"",
           "<title>Station ABC</title>", ">Period (s)</text>", ">Frequency (Hz)</text>",
-          ">dB re 1 (m/s^2)^2/Hz</text>", ">NLNM<tspan", ">1.2e-9 m/s^2</tspan>", ">NHNM</text>",
+          ">dB re 1 (m/s²)²/Hz</text>", ">NLNM<tspan", ">1.2e-9 m/s^2</tspan>", ">NHNM</text>",
           ">curve 0</text>", ">Station ABC</text>"}) {
         EXPECT_NE(svg.find(part), std::string::npos) << part;
     }
@@ -319,8 +358,8 @@ TEST(FigureSvgTest, EveryTextIsEscaped) {
     figure.lines.back().name = R"(a<b&"c')";
     figure.lines.back().detail = "x\x01y>";
     const std::string svg = svgOf(figure);
-    EXPECT_EQ(countOf(svg, "&lt;script&gt;&amp;"), 2u); // the title element and the heading
-    EXPECT_EQ(countOf(svg, "a&lt;b&amp;&quot;c&apos;"), 1u);
+    EXPECT_EQ(countOf(svg, "&lt;script&gt;&amp;"), 2u);      // the title element and the heading
+    EXPECT_EQ(countOf(svg, "a&lt;b&amp;&quot;c&apos;"), 2u); // its legend row and its title
     EXPECT_EQ(countOf(svg, "x\xEF\xBF\xBDy&gt;"), 1u);
     EXPECT_EQ(svg.find('\x01'), std::string::npos);
     EXPECT_EQ(svg.find("<script"), std::string::npos);

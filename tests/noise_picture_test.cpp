@@ -133,6 +133,36 @@ TEST(NoisePictureTest, OneBandShadedBetweenTheModels) {
     }
 }
 
+// With one band, a curve's legend entry ends with its dB in acceleration against the first
+// model, as its comparison line gives it.
+TEST(NoisePictureTest, ACurvesLegendGivesItsDecibelsAgainstTheFirstModel) {
+    NoiseTables tables = bothModels();
+    tables.curves.push_back(curveTable("site", {{0.1, -150}, {10, -140}, {100, -150}}));
+    const NoiseFigure figure = noiseFigure(tables, {{1, 10}});
+    const FigureLine& site = figure.lines.back();
+    ASSERT_EQ(site.name, "site");
+    const BandAnswer answer = answerCurve(tables.curves.front(), {1, 10});
+    const CurveVersusModel versus = compareWithModel(answer, *tables.models.front());
+    const std::string expected =
+        ", " +
+        signedDecibels(*ratioDecibels(versus.comparison.curve.acceleration,
+                                      versus.comparison.model.acceleration)) +
+        " dB vs NLNM";
+    EXPECT_EQ(site.detail.substr(site.detail.size() - expected.size()), expected) << site.detail;
+    EXPECT_EQ(expected.substr(0, 3), ", +"); // well above the NLNM
+}
+
+TEST(NoisePictureTest, LegendFiguresHaveThreeSignificantDigits) {
+    const std::pair<double, const char*> cases[] = {
+        {1.3148e-8, "1.31e-8"}, {9.996e-10, "1.00e-9"}, {1.99, "1.99"},     {19.94, "1.99e1"},
+        {0.5, "5.00e-1"},       {5.19e145, "5.19e145"}, {9.9999, "1.00e1"}, {0, "0"},
+        {std::nan(""), "nan"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(legendFigure(value), text) << value;
+    }
+}
+
 // A model with no level over the band gets no figures in the legend but a word: the NHNM over
 // 20 to 30 Hz, beside the NLNM's figures; and the legend's text in the picture says it.
 TEST(NoisePictureTest, NoLevelOverTheBandIsSaidInTheLegend) {
