@@ -398,7 +398,7 @@ void appendShade(std::string& out, double left, double right, double opacity) {
 std::vector<std::pair<double, double>> bandSpans(const NoiseFigure& figure,
                                                  const FigureLayout& layout) {
     const auto x = [&layout](double period) {
-        return period <= 0 ? PLOT_LEFT : std::clamp(periodX(layout, period), PLOT_LEFT, PLOT_RIGHT);
+        return std::clamp(periodX(layout, std::max(period, 0.0)), PLOT_LEFT, PLOT_RIGHT);
     };
     std::vector<std::pair<double, double>> spans;
     for (const PeriodSpan& band : figure.bands) {
@@ -445,16 +445,55 @@ double firstLabelledLevel(const FigureLayout& layout) {
     return std::ceil(layout.lowestLevel / layout.levelStep) * layout.levelStep;
 }
 
+// Whether `log10Value` lies on the axis whose ends are log10 `low` and `high`, both included
+// within rounding.
+bool onAxis(double log10Value, double low, double high) {
+    return log10Value >= low - 1e-9 && log10Value <= high + 1e-9;
+}
+
 void appendGrid(std::string& out, const FigureLayout& layout) {
-    for (int decade = layout.shortestDecade + 1; decade < layout.longestDecade; ++decade) {
-        const double x = periodX(layout, DECADE_VALUES[decade - SHORTEST_PERIOD_DECADE]);
-        appendSegment(out, x, PLOT_TOP, x, PLOT_BOTTOM, GRID_COLOUR, GRID_WIDTH);
+    for (int decade = layout.shortestDecade; decade <= layout.longestDecade; ++decade) {
+        // The decades inside the axis, not at its ends, where the frame is.
+        if (decade > layout.shortestLog10 + 1e-9 && decade < layout.longestLog10 - 1e-9) {
+            const double x = periodX(layout, DECADE_VALUES[decade - SHORTEST_PERIOD_DECADE]);
+            appendSegment(out, x, PLOT_TOP, x, PLOT_BOTTOM, GRID_COLOUR, GRID_WIDTH);
+        }
     }
     for (double level = firstLabelledLevel(layout); level < layout.highestLevel;
          level += layout.levelStep) {
         if (level > layout.lowestLevel) {
             const double y = levelY(layout, level);
             appendSegment(out, PLOT_LEFT, y, PLOT_RIGHT, y, GRID_COLOUR, GRID_WIDTH);
+        }
+    }
+}
+
+// The ticks of one log axis along the edge at `edgeY`, outward by `direction` (+1 down, -1 up):
+// at each multiple 1 to 9 of each decade of periods, or of frequencies (whose periods are their
+// reciprocals), within the axis; labelled at the decades, at `labelY`.
+void appendLogTicks(std::string& out, const FigureLayout& layout, bool frequencies, double edgeY,
+                    double direction, double labelY) {
+    const double low = frequencies ? -layout.longestLog10 : layout.shortestLog10;
+    const double high = frequencies ? -layout.shortestLog10 : layout.longestLog10;
+    for (auto decade = static_cast<int>(std::floor(low)); decade <= std::ceil(high); ++decade) {
+        for (int multiple = 1; multiple <= 9; ++multiple) {
+            const double log10Value = decade + std::log10(static_cast<double>(multiple));
+            if (!onAxis(log10Value, low, high)) {
+                continue;
+            }
+            // A decade's own period or frequency exactly, where the table has it.
+            const int table = frequencies ? -decade : decade;
+            const double decadePeriod =
+                table >= SHORTEST_PERIOD_DECADE && table <= LONGEST_PERIOD_DECADE
+                    ? DECADE_VALUES[table - SHORTEST_PERIOD_DECADE]
+                    : std::pow(10.0, table);
+            const double period = frequencies ? decadePeriod / multiple : decadePeriod * multiple;
+            const double x = periodX(layout, period);
+            const double tick = multiple == 1 ? MAJOR_TICK : MINOR_TICK;
+            appendSegment(out, x, edgeY, x, edgeY + direction * tick, FRAME_COLOUR, FRAME_WIDTH);
+            if (multiple == 1) {
+                appendText(out, x, labelY, Anchor::MIDDLE, LABEL_SIZE, decadeText(decade));
+            }
         }
     }
 }
@@ -470,29 +509,11 @@ void appendAxes(std::string& out, const FigureLayout& layout) {
     appendAttribute(out, "stroke-width", FRAME_WIDTH);
     out += "/>\n";
 
-    // Period along the bottom, frequency along the top; their decades meet at the same places,
-    // their minor ticks do not.
-    for (int decade = layout.shortestDecade; decade <= layout.longestDecade; ++decade) {
-        const double period = DECADE_VALUES[decade - SHORTEST_PERIOD_DECADE];
-        const double x = periodX(layout, period);
-        appendSegment(out, x, PLOT_BOTTOM, x, PLOT_BOTTOM + MAJOR_TICK, FRAME_COLOUR, FRAME_WIDTH);
-        appendSegment(out, x, PLOT_TOP, x, PLOT_TOP - MAJOR_TICK, FRAME_COLOUR, FRAME_WIDTH);
-        appendText(out, x, PERIOD_LABEL_BASELINE, Anchor::MIDDLE, LABEL_SIZE, decadeText(decade));
-        appendText(out, x, FREQUENCY_LABEL_BASELINE, Anchor::MIDDLE, LABEL_SIZE,
-                   decadeText(-decade));
-        if (decade == layout.longestDecade) {
-            break;
-        }
-        for (int multiple = 2; multiple <= 9; ++multiple) {
-            const double periodX1 = periodX(layout, period * multiple);
-            appendSegment(out, periodX1, PLOT_BOTTOM, periodX1, PLOT_BOTTOM + MINOR_TICK,
-                          FRAME_COLOUR, FRAME_WIDTH);
-            // The frequency 1/period is a decade too; its multiples go the other way.
-            const double frequencyX = periodX(layout, period * 10 / multiple);
-            appendSegment(out, frequencyX, PLOT_TOP, frequencyX, PLOT_TOP - MINOR_TICK,
-                          FRAME_COLOUR, FRAME_WIDTH);
-        }
-    }
+    // Period along the bottom and frequency along the top, or the other way round; their
+    // decades meet at the same places, their minor ticks do not.
+    const bool frequencyBelow = layout.frequencyBelow;
+    appendLogTicks(out, layout, frequencyBelow, PLOT_BOTTOM, 1, PERIOD_LABEL_BASELINE);
+    appendLogTicks(out, layout, !frequencyBelow, PLOT_TOP, -1, FREQUENCY_LABEL_BASELINE);
 
     for (double level = firstLabelledLevel(layout); level <= layout.highestLevel;
          level += layout.levelStep) {
@@ -505,9 +526,10 @@ void appendAxes(std::string& out, const FigureLayout& layout) {
     }
 
     const double middleX = (PLOT_LEFT + PLOT_RIGHT) / 2;
-    appendText(out, middleX, PERIOD_TITLE_BASELINE, Anchor::MIDDLE, AXIS_TITLE_SIZE, "Period (s)");
+    appendText(out, middleX, PERIOD_TITLE_BASELINE, Anchor::MIDDLE, AXIS_TITLE_SIZE,
+               frequencyBelow ? "Frequency (Hz)" : "Period (s)");
     appendText(out, middleX, FREQUENCY_TITLE_BASELINE, Anchor::MIDDLE, AXIS_TITLE_SIZE,
-               "Frequency (Hz)");
+               frequencyBelow ? "Period (s)" : "Frequency (Hz)");
     out += "<text";
     appendAttribute(out, "font-size", AXIS_TITLE_SIZE);
     out += " text-anchor=\"middle\" transform=\"translate(";
@@ -565,7 +587,10 @@ FigureLayout figureLayout(const NoiseFigure& figure) {
                         DEFAULT_LOWEST_LEVEL,
                         DEFAULT_HIGHEST_LEVEL,
                         10,
-                        FIGURE_MIN_HEIGHT};
+                        FIGURE_MIN_HEIGHT,
+                        0,
+                        0,
+                        figure.axes.frequencyBelow};
     for (const FigureLine& line : figure.lines) {
         for (const FigurePoint& point : line.points) {
             if (!drawable(point)) {
@@ -581,6 +606,22 @@ FigureLayout figureLayout(const NoiseFigure& figure) {
         widenPeriods(layout, band.shorter);
         widenPeriods(layout, band.longer);
     }
+    layout.shortestLog10 = layout.shortestDecade;
+    layout.longestLog10 = layout.longestDecade;
+    // Chosen axes, exactly as chosen, within the widest axes; the decades are those inside them.
+    const FigureAxes& axes = figure.axes;
+    if (axes.periods.shorter > 0 && axes.periods.longer > axes.periods.shorter) {
+        layout.shortestLog10 =
+            std::max(std::log10(axes.periods.shorter), static_cast<double>(SHORTEST_PERIOD_DECADE));
+        layout.longestLog10 =
+            std::min(std::log10(axes.periods.longer), static_cast<double>(LONGEST_PERIOD_DECADE));
+        layout.shortestDecade = static_cast<int>(std::ceil(layout.shortestLog10 - 1e-12));
+        layout.longestDecade = static_cast<int>(std::floor(layout.longestLog10 + 1e-12));
+    }
+    if (axes.upperLevel > axes.lowerLevel) {
+        layout.lowestLevel = std::max(axes.lowerLevel, LOWEST_LEVEL_LIMIT);
+        layout.highestLevel = std::min(axes.upperLevel, HIGHEST_LEVEL_LIMIT);
+    }
     if (layout.highestLevel - layout.lowestLevel > WIDEST_RANGE_BY_TENS) {
         layout.levelStep = 20;
     }
@@ -592,9 +633,10 @@ FigureLayout figureLayout(const NoiseFigure& figure) {
 }
 
 double periodX(const FigureLayout& layout, double period) {
-    const double decades = layout.longestDecade - layout.shortestDecade;
-    return PLOT_LEFT +
-           (std::log10(period) - layout.shortestDecade) / decades * (PLOT_RIGHT - PLOT_LEFT);
+    const double share =
+        (std::log10(period) - layout.shortestLog10) / (layout.longestLog10 - layout.shortestLog10);
+    return layout.frequencyBelow ? PLOT_RIGHT - share * (PLOT_RIGHT - PLOT_LEFT)
+                                 : PLOT_LEFT + share * (PLOT_RIGHT - PLOT_LEFT);
 }
 
 double levelY(const FigureLayout& layout, double level) {

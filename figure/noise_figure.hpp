@@ -43,12 +43,27 @@ struct PeriodSpan {
     double longer;  // s
 };
 
+// Axes that the user chose; where none is chosen, the data widen the defaults.
+struct FigureAxes {
+    // The period axis from `shorter` to `longer` (s), exactly, within SHORTEST_PERIOD_DECADE to
+    // LONGEST_PERIOD_DECADE; unset (both 0) for the axis the data make.
+    PeriodSpan periods{0, 0};
+    // The level axis from `lower` to `upper` (dB), exactly, within LOWEST_LEVEL_LIMIT to
+    // HIGHEST_LEVEL_LIMIT; unset where they are equal.
+    double lowerLevel = 0;
+    double upperLevel = 0;
+    // Frequency in Hz along the bottom, growing to the right, and period along the top; else
+    // period along the bottom, as seismologists most often draw it.
+    bool frequencyBelow = false;
+};
+
 struct NoiseFigure {
     std::string title;
     std::vector<FigureLine> lines; // the legend lists them in this order
     // One band gets a clear shade; several get a light one each, translucent so that where
     // they overlap the shade darkens.
     std::vector<PeriodSpan> bands;
+    FigureAxes axes;
 };
 
 // The figure's layout in user units of the SVG, which are pixels at the natural size. The plot
@@ -82,12 +97,16 @@ constexpr double WIDEST_RANGE_BY_TENS = 150;
 
 // The axes and size of one figure.
 struct FigureLayout {
-    int shortestDecade;  // the period axis runs from 10^shortestDecade s...
-    int longestDecade;   // ...to 10^longestDecade s
-    double lowestLevel;  // dB at the bottom of the plot, a multiple of 10
-    double highestLevel; // dB at the top, a multiple of 10
+    int shortestDecade;  // the whole decades of the period axis: from 10^shortestDecade s...
+    int longestDecade;   // ...to 10^longestDecade s, the axis's ends unless it was chosen
+    double lowestLevel;  // dB at the bottom of the plot, a multiple of 10 unless chosen
+    double highestLevel; // dB at the top, a multiple of 10 unless chosen
     double levelStep;    // dB between labels and grid lines: 10 or 20
     double height;       // of the whole figure
+    // log10 of the period axis's ends (s): the decades above, or the chosen periods.
+    double shortestLog10;
+    double longestLog10;
+    bool frequencyBelow; // as the figure's axes say
 };
 
 // The layout for `figure`: the default ranges widened, to whole decades of period and whole tens
@@ -98,8 +117,9 @@ struct FigureLayout {
 FigureLayout figureLayout(const NoiseFigure& figure);
 
 // Where `period` (s) lies across the figure: PLOT_LEFT at the axis's shortest period, PLOT_RIGHT
-// at its longest, evenly in log10 of period between them and beyond them. 0 gives minus
-// infinity, infinity plus infinity, a negative period or NaN gives NaN.
+// at its longest, evenly in log10 of period between them and beyond them; the other way round
+// with frequency below. 0 gives minus infinity (plus infinity with frequency below), infinity
+// the other, a negative period or NaN gives NaN.
 double periodX(const FigureLayout& layout, double period);
 
 // Where `level` (dB) lies down the figure: PLOT_BOTTOM at the lowest level, PLOT_TOP at the

@@ -1,6 +1,7 @@
 #include "program/command_line.hpp"
 
 #include "console/line_editor.hpp"
+#include "console/number_reader.hpp"
 #include "console/plain_text.hpp"
 #include "console/text_console.hpp"
 #include "dialogue/console_dialogue.hpp"
@@ -52,6 +53,25 @@ OptionValue optionValue(const OptionDefinition& option, int argc, const char* co
         return {false, argv[++i]};
     }
     return {false, argument.substr(option.name.size() + 1)};
+}
+
+// Two numbers parted by a comma, each all of its text, as --plot-periods and --plot-levels take
+// them; none for any other text.
+std::optional<std::pair<double, double>> numberPair(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) {
+        return std::nullopt;
+    }
+    double numbers[2] = {0, 0};
+    const std::string_view parts[] = {text.substr(0, comma), text.substr(comma + 1)};
+    for (int i = 0; i < 2; ++i) {
+        const std::string_view part = trimBlanks(parts[i]);
+        if (part.empty() || numberPrefixLength(part) != part.size()) {
+            return std::nullopt;
+        }
+        numbers[i] = numberPrefixValue(part);
+    }
+    return std::pair{numbers[0], numbers[1]};
 }
 
 // A grid's steps: a whole number from 1 to 1000, written in plain digits.
@@ -200,10 +220,14 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
     bool curve = false;
     std::vector<BandEdge> numbers;
     std::string_view gridOption; // the grid option given, if any
+    bool pictureShaped = false;  // an option that shapes the picture was given
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         const OptionDefinition* option = optionsEnded ? nullptr : optionNamed(argument);
         if (option != nullptr) {
+            pictureShaped = pictureShaped || option->id == OptionId::PLOT_PERIODS ||
+                            option->id == OptionId::PLOT_LEVELS ||
+                            option->id == OptionId::PLOT_AXIS || option->id == OptionId::PLOT_TITLE;
             const OptionValue given = option->valueName.empty()
                                           ? OptionValue{false, {}}
                                           : optionValue(*option, argc, argv, i);
@@ -237,6 +261,46 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
                     return usageError("--plot writes to a file: standard output holds the answers");
                 }
                 settings.picturePath = given.value;
+                break;
+            case OptionId::PLOT_PERIODS: {
+                const std::optional<std::pair<double, double>> periods = numberPair(given.value);
+                const auto within = [](double period) { return period >= 1e-3 && period <= 1e7; };
+                if (given.missing || !periods || !within(periods->first) ||
+                    !within(periods->second) || periods->first == periods->second) {
+                    return usageError("--plot-periods takes T1,T2: two different periods in s "
+                                      "from 0.001 to 1e7, such as 0.1,1e5" +
+                                      (given.missing ? "" : "; not " + quoted(given.value)));
+                }
+                settings.pictureAxes.periods = {std::min(periods->first, periods->second),
+                                                std::max(periods->first, periods->second)};
+                break;
+            }
+            case OptionId::PLOT_LEVELS: {
+                const std::optional<std::pair<double, double>> levels = numberPair(given.value);
+                const auto within = [](double level) { return level >= -300 && level <= 0; };
+                if (given.missing || !levels || !within(levels->first) || !within(levels->second) ||
+                    levels->first == levels->second) {
+                    return usageError("--plot-levels takes DB1,DB2: two different levels in dB "
+                                      "from -300 to 0, such as -200,-100" +
+                                      (given.missing ? "" : "; not " + quoted(given.value)));
+                }
+                settings.pictureAxes.lowerLevel = std::min(levels->first, levels->second);
+                settings.pictureAxes.upperLevel = std::max(levels->first, levels->second);
+                break;
+            }
+            case OptionId::PLOT_AXIS:
+                if (given.missing || (given.value != "frequency" && given.value != "period")) {
+                    return usageError("--plot-axis takes frequency or period, the axis along the "
+                                      "picture's bottom" +
+                                      (given.missing ? "" : "; not " + quoted(given.value)));
+                }
+                settings.pictureAxes.frequencyBelow = given.value == "frequency";
+                break;
+            case OptionId::PLOT_TITLE:
+                if (given.missing) {
+                    return usageError("--plot-title needs the title's text");
+                }
+                settings.pictureTitle = given.value;
                 break;
             case OptionId::MODEL: {
                 if (given.missing) {
@@ -318,6 +382,10 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
         asked.tables = std::move(settings.tables);
         return asked;
     }
+    if (pictureShaped && settings.picturePath.empty()) {
+        return usageError("--plot-periods, --plot-levels, --plot-axis and --plot-title shape the "
+                          "picture: they need --plot FILE");
+    }
     if (settings.levels && (csv || curve)) {
         return usageError(csv ? "--levels adds lines to the answers: the CSV table's columns "
                                 "always hold the levels"
@@ -374,7 +442,8 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         return STATUS_USAGE_ERROR;
     }
     int status = STATUS_ANSWERED;
-    PictureTarget picture{settings.picturePath, &streams.errors};
+    PictureTarget picture{settings.picturePath, &streams.errors, false, settings.pictureAxes,
+                          settings.pictureTitle};
     // The bands answered, for the picture; none are kept without one.
     std::vector<FrequencyBand> answered;
     std::vector<FrequencyBand>* keptBands = picture.path.empty() ? nullptr : &answered;

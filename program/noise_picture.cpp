@@ -163,8 +163,13 @@ void writePicture(PictureTarget& target, const NoiseTables& tables,
     if (target.path.empty()) {
         return;
     }
+    NoiseFigure figure = noiseFigure(tables, bands);
+    figure.axes = target.axes;
+    if (!target.title.empty()) {
+        figure.title = target.title;
+    }
     std::string svg;
-    writeFigureSvg(noiseFigure(tables, bands), svg);
+    writeFigureSvg(figure, svg);
     const std::string why = writeFileWhole(target.path, svg);
     if (!why.empty()) {
         writeMessage(*target.errors, why, target.path);

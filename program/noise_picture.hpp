@@ -18,6 +18,8 @@ struct PictureTarget {
     std::string path;     // FILE of --plot; empty for no picture
     std::ostream* errors; // for "nlnm-rms: FILE: <why>"
     bool failed = false;  // a picture could not be written
+    FigureAxes axes{};    // the axes the user chose
+    std::string title{};  // the title the user chose; empty for the run's own
 };
 
 // The figure of `tables` with `bands` shaded: one band clearly, with each line's three rms

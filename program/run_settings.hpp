@@ -6,6 +6,7 @@
 #include "bands/band_entry.hpp"
 #include "bands/band_request.hpp"
 #include "console/line_input.hpp"
+#include "figure/noise_figure.hpp"
 #include "tables/curve_file.hpp"
 
 #include <iosfwd>
@@ -41,6 +42,8 @@ struct RunSettings {
     std::optional<CurveColumns> curveColumns; // --psd-columns, for files without a header
     std::vector<BandEdge> curvePoints;        // --curve: frequencies or periods as typed
     std::string picturePath;                  // --plot FILE; empty for no picture
+    FigureAxes pictureAxes;                   // --plot-periods, --plot-levels, --plot-axis
+    std::string pictureTitle;                 // --plot-title; empty for the run's own title
     bool levels = false;                      // --levels: each table's band levels as a line
     // What is wrong with the command line, for its message; empty for a sound one.
     std::string usageError;

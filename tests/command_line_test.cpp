@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -334,6 +335,45 @@ TEST(CommandLineTest, CsvRowsHoldTheFiguresInFull) {
         EXPECT_NEAR(readBack(fields[7 + static_cast<std::size_t>(i)]),
                     10 * std::log10(figures[i] * figures[i] / width), 1e-9);
     }
+}
+
+// The picture's axes and title as chosen; a bad value, or a choice without --plot, is a usage
+// error and nothing is answered.
+TEST(CommandLineTest, PictureChoices) {
+    char folder[] = "/tmp/nlnm-choices-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/p.svg";
+    const ProgramRun run =
+        runWith({"--plot", path, "--plot-periods", "100,0.1", "--plot-levels", "-200,-100",
+                 "--plot-axis=frequency", "--plot-title", "Site <A>", "1", "10"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, runWith({"1", "10"}).output);
+    std::ifstream file(path);
+    const std::string svg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(svg.find("<title>Site &lt;A&gt;</title>"), std::string::npos);
+    EXPECT_NE(svg.find("y=\"392\" font-size=\"12\" text-anchor=\"middle\">Frequency (Hz)<"),
+              std::string::npos);
+    EXPECT_NE(svg.find(">-200</text>"), std::string::npos);
+    EXPECT_EQ(svg.find(">-210</text>"), std::string::npos);
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--plot", path, "--plot-periods", "0,10", "1", "10"},
+        {"--plot", path, "--plot-periods", "10", "1", "10"},
+        {"--plot", path, "--plot-periods", "10,10", "1", "10"},
+        {"--plot", path, "--plot-periods", "1,1e9", "1", "10"},
+        {"--plot", path, "--plot-levels", "abc", "1", "10"},
+        {"--plot", path, "--plot-levels", "-200,-100x", "1", "10"},
+        {"--plot", path, "--plot-levels", "-400,-100", "1", "10"},
+        {"--plot", path, "--plot-axis", "up", "1", "10"},
+        {"--plot", path, "--plot-title"},
+        {"--plot-title", "x", "1", "10"},
+        {"--plot-levels", "-200,-100", "1", "10"},
+    };
+    for (const std::vector<std::string>& arguments : wrong) {
+        const ProgramRun bad = runWith(arguments);
+        EXPECT_EQ(bad.status, 2) << arguments[2] << " " << bad.errors;
+        EXPECT_EQ(bad.output, "");
+    }
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 // A centred grid's rows end with their centre, in Hz, or in s for periods; --centered is the

@@ -135,7 +135,7 @@ TEST(FigureLayoutTest, TheFigureGrowsDownwardForALongLegend) {
 }
 
 TEST(FigureMappingTest, PeriodsAlongALogAxisLevelsUpward) {
-    const FigureLayout layout{-1, 5, -200, -50, 10, FIGURE_MIN_HEIGHT};
+    const FigureLayout layout{-1, 5, -200, -50, 10, FIGURE_MIN_HEIGHT, -1, 5, false};
     const double width = PLOT_RIGHT - PLOT_LEFT;
     const double height = PLOT_BOTTOM - PLOT_TOP;
     EXPECT_DOUBLE_EQ(periodX(layout, 0.1), PLOT_LEFT);
@@ -148,6 +148,44 @@ TEST(FigureMappingTest, PeriodsAlongALogAxisLevelsUpward) {
     EXPECT_DOUBLE_EQ(levelY(layout, -50), PLOT_TOP);
     EXPECT_NEAR(levelY(layout, -110), PLOT_BOTTOM - height * 0.6, 1e-9);
     EXPECT_NEAR(levelY(layout, -20), PLOT_TOP - height * 0.2, 1e-9);
+}
+
+// Axes as chosen: the periods and levels exactly, even off whole decades and tens; with frequency
+// below, the period axis runs the other way and the axis titles change places.
+TEST(FigureLayoutTest, ChosenAxesAreKeptAsChosen) {
+    NoiseFigure figure;
+    figure.lines.push_back(curve({{1e-3, -290}, {1e7, -10}})); // data far beyond the choice
+    figure.axes.periods = {0.2, 3000};
+    figure.axes.lowerLevel = -185;
+    figure.axes.upperLevel = -95;
+    FigureLayout layout = figureLayout(figure);
+    EXPECT_DOUBLE_EQ(periodX(layout, 0.2), PLOT_LEFT);
+    EXPECT_DOUBLE_EQ(periodX(layout, 3000), PLOT_RIGHT);
+    EXPECT_DOUBLE_EQ(levelY(layout, -185), PLOT_BOTTOM);
+    EXPECT_DOUBLE_EQ(levelY(layout, -95), PLOT_TOP);
+    EXPECT_EQ(layout.shortestDecade, 0); // the decades inside: 1 s to 1000 s
+    EXPECT_EQ(layout.longestDecade, 3);
+    figure.axes.frequencyBelow = true;
+    layout = figureLayout(figure);
+    EXPECT_DOUBLE_EQ(periodX(layout, 0.2), PLOT_RIGHT);
+    EXPECT_DOUBLE_EQ(periodX(layout, 3000), PLOT_LEFT);
+    EXPECT_LT(periodX(layout, 100), periodX(layout, 1));
+    const std::string svg = svgOf(figure);
+    const std::size_t bottomTitle = svg.find(">Frequency (Hz)</text>");
+    const std::size_t topTitle = svg.find(">Period (s)</text>");
+    ASSERT_NE(bottomTitle, std::string::npos);
+    ASSERT_NE(topTitle, std::string::npos);
+    // The bottom axis's title is written first, at the bottom's baseline.
+    EXPECT_LT(bottomTitle, topTitle);
+    EXPECT_NE(svg.rfind("y=\"392\"", bottomTitle), std::string::npos);
+    // Only decades within the axis are labelled: 1 to 1000 s, and 0.001 to 1 Hz (1/3000 Hz to
+    // 5 Hz), nothing beyond.
+    for (const char* label : {">1000<", ">100<", ">0.001<", ">0.01<", ">0.1<"}) {
+        EXPECT_NE(svg.find(label), std::string::npos) << label;
+    }
+    for (const char* label : {">1e4<", ">1e-4<"}) {
+        EXPECT_EQ(svg.find(label), std::string::npos) << label;
+    }
 }
 
 TEST(FigureColoursTest, OkabeItoWithoutBlackOrangeFirstThenAgain) {
@@ -306,7 +344,7 @@ TEST(FigureSvgTest, LinesFollowTheirPointsStepAndBreakAndStayInThePlot) {
 }
 
 TEST(FigureSvgTest, BandsReachThePlotEdgesAndShadeMoreLightlyWhenThereAreSeveral) {
-    const FigureLayout layout{-1, 5, -200, -50, 10, FIGURE_MIN_HEIGHT};
+    const FigureLayout layout{-1, 5, -200, -50, 10, FIGURE_MIN_HEIGHT, -1, 5, false};
     struct Case {
         const char* what;
         PeriodSpan band;
