@@ -26,6 +26,9 @@ constexpr const char* CURVE_DASHES[] = {"", "12 4", "5 4", "12 4 3 4", "3 3", "1
 constexpr int CURVE_DASH_COUNT = sizeof CURVE_DASHES / sizeof CURVE_DASHES[0];
 
 constexpr double LINE_WIDTH = 2;
+constexpr double STEP_WIDTH = 1.5; // a line's band levels over a grid
+constexpr double BAND_TICK = 8;    // a grid's band edges along the bottom
+constexpr const char* BAND_TICK_COLOUR = "#7F7F7F";
 constexpr double FRAME_WIDTH = 1;
 constexpr double GRID_WIDTH = 0.6;
 constexpr const char* GRID_COLOUR = "#D9D9D9";
@@ -216,10 +219,10 @@ void appendText(std::string& out, double x, double y, Anchor anchor, double size
     out += "</text>\n";
 }
 
-void appendStrokeStyle(std::string& out, const LineStyle& style) {
+void appendStrokeStyle(std::string& out, const LineStyle& style, double width = LINE_WIDTH) {
     out += " fill=\"none\"";
     appendAttribute(out, "stroke", style.colour);
-    appendAttribute(out, "stroke-width", LINE_WIDTH);
+    appendAttribute(out, "stroke-width", width);
     if (*style.dashes != '\0') {
         appendAttribute(out, "stroke-dasharray", style.dashes);
     }
@@ -366,9 +369,10 @@ std::string pathData(const std::vector<LinePixel>& pixels) {
     return data;
 }
 
-void appendLinePath(std::string& out, const FigureLayout& layout, const FigureLine& line,
-                    double columnWidth) {
-    std::vector<LinePixel> pixels = linePixels(layout, line.points);
+void appendPath(std::string& out, const FigureLayout& layout,
+                const std::vector<FigurePoint>& points, const LineStyle& style, double width,
+                double columnWidth) {
+    std::vector<LinePixel> pixels = linePixels(layout, points);
     if (pixels.size() > MOST_PLAIN_POINTS) {
         pixels = thinned(pixels, columnWidth);
     }
@@ -378,8 +382,33 @@ void appendLinePath(std::string& out, const FigureLayout& layout, const FigureLi
     }
     out += "<path";
     appendAttribute(out, "d", data);
-    appendStrokeStyle(out, lineStyle(line));
+    appendStrokeStyle(out, style, width);
     out += "/>\n";
+}
+
+void appendLinePath(std::string& out, const FigureLayout& layout, const FigureLine& line,
+                    double columnWidth) {
+    appendPath(out, layout, line.points, lineStyle(line), LINE_WIDTH, columnWidth);
+    appendPath(out, layout, line.steps, lineStyle(line), STEP_WIDTH, columnWidth);
+}
+
+// A thin tick up from the plot's bottom at each band edge, one a pixel column at most.
+void appendBandTicks(std::string& out, const NoiseFigure& figure, const FigureLayout& layout) {
+    std::vector<double> columns;
+    for (const PeriodSpan& band : figure.bands) {
+        for (const double period : {band.shorter, band.longer}) {
+            const double x = periodX(layout, period);
+            if (std::isfinite(x) && x >= PLOT_LEFT && x <= PLOT_RIGHT) {
+                columns.push_back(std::floor(x) + 0.5); // a pixel column's middle: crisp
+            }
+        }
+    }
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    for (const double x : columns) {
+        appendSegment(out, x, PLOT_BOTTOM, x, PLOT_BOTTOM - BAND_TICK, BAND_TICK_COLOUR,
+                      FRAME_WIDTH);
+    }
 }
 
 void appendShade(std::string& out, double left, double right, double opacity) {
@@ -592,14 +621,17 @@ FigureLayout figureLayout(const NoiseFigure& figure) {
                         0,
                         figure.axes.frequencyBelow};
     for (const FigureLine& line : figure.lines) {
-        for (const FigurePoint& point : line.points) {
-            if (!drawable(point)) {
-                continue;
+        for (const std::vector<FigurePoint>* points : {&line.points, &line.steps}) {
+            for (const FigurePoint& point : *points) {
+                if (!drawable(point)) {
+                    continue;
+                }
+                widenPeriods(layout, point.period);
+                const double level =
+                    std::clamp(point.level, LOWEST_LEVEL_LIMIT, HIGHEST_LEVEL_LIMIT);
+                layout.lowestLevel = std::min(layout.lowestLevel, std::floor(level / 10) * 10);
+                layout.highestLevel = std::max(layout.highestLevel, std::ceil(level / 10) * 10);
             }
-            widenPeriods(layout, point.period);
-            const double level = std::clamp(point.level, LOWEST_LEVEL_LIMIT, HIGHEST_LEVEL_LIMIT);
-            layout.lowestLevel = std::min(layout.lowestLevel, std::floor(level / 10) * 10);
-            layout.highestLevel = std::max(layout.highestLevel, std::ceil(level / 10) * 10);
         }
     }
     for (const PeriodSpan& band : figure.bands) {
@@ -665,13 +697,17 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
     out += "</title>\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
 
-    appendBands(out, figure, layout);
+    if (!figure.bandTicks) {
+        appendBands(out, figure, layout);
+    }
     appendGrid(out, layout);
     // The long lines share the budget of thinned points: four a column at most.
     const auto longLines =
-        std::count_if(figure.lines.begin(), figure.lines.end(), [](const FigureLine& line) {
-            return line.points.size() > MOST_PLAIN_POINTS;
-        });
+        std::count_if(
+            figure.lines.begin(), figure.lines.end(),
+            [](const FigureLine& line) { return line.points.size() > MOST_PLAIN_POINTS; }) +
+        std::count_if(figure.lines.begin(), figure.lines.end(),
+                      [](const FigureLine& line) { return line.steps.size() > MOST_PLAIN_POINTS; });
     const double columnWidth = std::max(
         1.0, 4 * (PLOT_RIGHT - PLOT_LEFT) * static_cast<double>(longLines) / MOST_THINNED_POINTS);
     // The dark lines first, the user's curves over them.
@@ -684,6 +720,9 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
         if (line.kind == LineKind::CURVE) {
             appendLinePath(out, layout, line, columnWidth);
         }
+    }
+    if (figure.bandTicks) {
+        appendBandTicks(out, figure, layout);
     }
     appendAxes(out, layout);
     out += "<text";

@@ -34,6 +34,9 @@ struct FigureLine {
     LineKind kind = LineKind::CURVE;
     int curveIndex = 0; // for CURVE: 0 for the first curve, 1 for the next...
     std::vector<FigurePoint> points;
+    // A step line in the line's own look, such as its band level over each band of a grid: drawn
+    // as `points` are, thinly, and not in the legend.
+    std::vector<FigurePoint> steps;
 };
 
 // A band of periods, shaded over the plot's whole height. Either edge may lie beyond the axis,
@@ -63,6 +66,9 @@ struct NoiseFigure {
     // One band gets a clear shade; several get a light one each, translucent so that where
     // they overlap the shade darkens.
     std::vector<PeriodSpan> bands;
+    // Bands that tile a grid are not shaded but marked by thin ticks at their edges along the
+    // bottom of the plot, one a pixel column at most, so that each line's steps over them show.
+    bool bandTicks = false;
     FigureAxes axes;
 };
 

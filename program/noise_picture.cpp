@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 
@@ -71,14 +73,50 @@ std::string title(const std::vector<FrequencyBand>& bands) {
         bands.begin(), bands.end(),
         [](const FrequencyBand& a, const FrequencyBand& b) { return a.f2 < b.f2; });
     const std::string count = "Ground noise in " + std::to_string(bands.size()) + " bands from ";
+    // The span of many bands to four digits, which a title needs, whatever their edges' digits.
+    const auto roughly = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4g", value);
+        return noteNumber(std::strtod(text, nullptr));
+    };
     // Bands given in periods, as a grid of periods is, are named by their periods.
     const bool inPeriods =
         std::all_of(bands.begin(), bands.end(), [](const FrequencyBand& b) { return b.inPeriods; });
     if (inPeriods) {
-        return count + noteNumber(highest->shorterPeriod) + " to " +
-               noteNumber(lowest->longerPeriod) + " s";
+        return count + roughly(highest->shorterPeriod) + " to " + roughly(lowest->longerPeriod) +
+               " s";
     }
-    return count + noteNumber(lowest->f1) + " to " + noteNumber(highest->f2) + " Hz";
+    return count + roughly(lowest->f1) + " to " + roughly(highest->f2) + " Hz";
+}
+
+// Whether the spans, two or more, tile a grid: in order of period, each ends where the next
+// starts, to the bit, as a grid's neighbours share their edges.
+bool tileAGrid(std::vector<PeriodSpan> spans) {
+    if (spans.size() < 2) {
+        return false;
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const PeriodSpan& a, const PeriodSpan& b) { return a.shorter < b.shorter; });
+    for (std::size_t k = 1; k < spans.size(); ++k) {
+        if (spans[k].shorter != spans[k - 1].longer) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The model or curve that a figure line draws; none for the old LNM's level.
+const ModelTable* tableNamed(const NoiseTables& tables, const FigureLine& line) {
+    if (line.kind == LineKind::CURVE) {
+        const auto index = static_cast<std::size_t>(line.curveIndex);
+        return index < tables.curves.size() ? &tables.curves[index] : nullptr;
+    }
+    for (const BuiltInModel* model : tables.models) {
+        if (line.kind != LineKind::OLD_LEVEL && model->table.name == line.name) {
+            return &model->table;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -154,6 +192,30 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
     }
     for (const FrequencyBand& band : bands) {
         figure.bands.push_back(periodSpan(band));
+    }
+    // A grid's bands tile it: ticks at their edges, and each line's band levels as steps.
+    figure.bandTicks = tileAGrid(figure.bands);
+    if (figure.bandTicks) {
+        // In rising period, as the lines run, so that each step meets the next at their edge.
+        std::vector<FrequencyBand> rising = bands;
+        std::sort(rising.begin(), rising.end(), [](const FrequencyBand& a, const FrequencyBand& b) {
+            return periodSpan(a).shorter < periodSpan(b).shorter;
+        });
+        for (FigureLine& line : figure.lines) {
+            const ModelTable* table = tableNamed(tables, line);
+            if (table == nullptr) {
+                continue;
+            }
+            for (const FrequencyBand& band : rising) {
+                const BandAnswer answer = line.kind == LineKind::CURVE ? answerCurve(*table, band)
+                                                                       : answerBand(*table, band);
+                const std::optional<double> level = bandLevel(answer, &BandResult::acceleration);
+                const PeriodSpan span = periodSpan(band);
+                const double drawn = level ? *level : NAN; // no level: the steps break
+                line.steps.push_back({span.shorter, drawn});
+                line.steps.push_back({span.longer, drawn});
+            }
+        }
     }
     return figure;
 }

@@ -1,16 +1,20 @@
-# Fails unless doc/example.svg, the picture the README shows, is what PROGRAM writes today for
-# the command the README gives, byte for byte: the example cannot go stale.
+# Fails unless doc/PICTURE, a picture the README shows, is what PROGRAM writes today for the
+# command the README gives (ARGUMENTS, parted by "|", with the picture's file last), byte for
+# byte: the example cannot go stale.
+string(REPLACE "|" ";" arguments "${ARGUMENTS}")
+string(REPLACE "{SOURCE}" "${SOURCE_DIR}" arguments "${arguments}")
 execute_process(
-  COMMAND ${PROGRAM} --model both --psd ${SOURCE_DIR}/doc/sensor.csv --plot ${OUTPUT} 0.1 10
+  COMMAND ${PROGRAM} ${arguments} --plot ${OUTPUT}
   OUTPUT_QUIET
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the example's command failed with status ${status}")
 endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${SOURCE_DIR}/doc/example.svg
+  COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${SOURCE_DIR}/doc/${PICTURE}
   RESULT_VARIABLE differs)
 if(differs)
-  message(FATAL_ERROR "doc/example.svg is not what the program writes today (${OUTPUT}); "
-    "make it again: nlnm-rms --model both --psd doc/sensor.csv --plot doc/example.svg 0.1 10")
+  string(REPLACE ";" " " shown "${ARGUMENTS}")
+  message(FATAL_ERROR "doc/${PICTURE} is not what the program writes today (${OUTPUT}); "
+    "make it again: nlnm-rms ${shown} --plot doc/${PICTURE}")
 endif()

@@ -239,8 +239,8 @@ TEST(FigureColoursTest, TwentyOneCurvesInDistinctLooks) {
 TEST(FigureSvgTest, ASelfContainedDocumentWithItsAxesAndLegend) {
     NoiseFigure figure;
     figure.title = "Station ABC";
-    figure.lines.push_back({"NLNM", "1.2e-9 m/s^2", LineKind::MODEL_LOW, 0, {{1, -160}}});
-    figure.lines.push_back({"NHNM", "", LineKind::MODEL_HIGH, 0, {{1, -100}, {10, -100}}});
+    figure.lines.push_back({"NLNM", "1.2e-9 m/s^2", LineKind::MODEL_LOW, 0, {{1, -160}}, {}});
+    figure.lines.push_back({"NHNM", "", LineKind::MODEL_HIGH, 0, {{1, -100}, {10, -100}}, {}});
     figure.lines.push_back(curve({{1, -140}, {10, -130}}));
     const std::string svg = svgOf(figure);
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);

@@ -287,7 +287,49 @@ TEST(NoisePictureTest, AnyPictureStaysSmallAndKeepsItsPeaks) {
                            orange, 60, 2))
         << describeNear(rendered.picture, periodX(layout, spikePeriod), levelY(layout, -60), 2);
     expectLineAt(rendered, 30.0, -170, orange, "the curve");
-    expectShade(rendered, 1000.0, -65, shade(0.15)); // one light shade over them all
+    // A grid's bands are no grey block: white above the lines, and a tick at every column of
+    // their edges along the bottom.
+    expectShade(rendered, 700.0, -65, WHITE);
+    EXPECT_TRUE(colourNear(rendered.picture, periodX(layout, 1000), PLOT_BOTTOM - 4,
+                           colourFromHex("#7F7F7F"), 40, 1))
+        << describeNear(rendered.picture, periodX(layout, 1000), PLOT_BOTTOM - 4, 1);
+}
+
+// A grid: each model's and curve's band level over each band as a step line in its own look,
+// at the level that the CSV gives; the bands' edges as ticks, and no shade.
+TEST(NoisePictureTest, AGridDrawsEachLinesBandLevelsAsSteps) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
+    NoiseTables tables = bothModels();
+    tables.models.resize(1);
+    const BandRequest grid{{0.01, EdgeKind::FREQUENCY}, {10, EdgeKind::FREQUENCY}, 1, 10};
+    std::vector<FrequencyBand> bands;
+    FrequencyBand band{};
+    std::optional<std::string_view> refusal;
+    for (long long k = 0; requestedBand(grid, k, band, refusal); ++k) {
+        bands.push_back(band);
+    }
+    ASSERT_EQ(bands.size(), 3u);
+    const NoiseFigure figure = noiseFigure(tables, bands);
+    EXPECT_TRUE(figure.bandTicks);
+    ASSERT_EQ(figure.lines.front().steps.size(), 6u);
+    const Rendered rendered =
+        renderRun("grid_steps", {"--per-decade", "1", "0.01", "10"}, bands, tables);
+    EXPECT_EQ(rendered.run.status, 0);
+    const Rgb black = colourFromHex(MODEL_LOW_COLOUR);
+    for (const FrequencyBand& each : bands) {
+        const double level =
+            *bandLevel(answerBand(tables.models.front()->table, each), &BandResult::acceleration);
+        // Halfway across the band in log period, where no model row breaks the step.
+        const double middle = std::sqrt(1 / each.f1 / each.f2);
+        EXPECT_TRUE(colourNear(rendered.picture, periodX(rendered.layout, middle),
+                               levelY(rendered.layout, level), black, 60, 1))
+            << "the step at " << level << " dB over " << each.f1 << " to " << each.f2 << " Hz: "
+            << describeNear(rendered.picture, periodX(rendered.layout, middle),
+                            levelY(rendered.layout, level), 1);
+    }
+    expectShade(rendered, 3.0, -65, WHITE);
+    EXPECT_TRUE(colourNear(rendered.picture, periodX(rendered.layout, 10), PLOT_BOTTOM - 4,
+                           colourFromHex("#7F7F7F"), 40, 1));
 }
 
 // A picture that cannot be written: stdout whole all the same, the reason on stderr, status 1.
