@@ -105,18 +105,20 @@ bool tileAGrid(std::vector<PeriodSpan> spans) {
     return true;
 }
 
-// The model or curve that a figure line draws; none for the old LNM's level.
-const ModelTable* tableNamed(const NoiseTables& tables, const FigureLine& line) {
-    if (line.kind == LineKind::CURVE) {
-        const auto index = static_cast<std::size_t>(line.curveIndex);
-        return index < tables.curves.size() ? &tables.curves[index] : nullptr;
+// A table's band level in acceleration over each band of `rising` as a step line: its level
+// at both edges of each band, NaN where it has none, which breaks the line.
+template <typename Answer>
+std::vector<FigurePoint> bandSteps(const std::vector<FrequencyBand>& rising, Answer answer) {
+    std::vector<FigurePoint> steps;
+    steps.reserve(2 * rising.size());
+    for (const FrequencyBand& band : rising) {
+        const std::optional<double> level = bandLevel(answer(band), &BandResult::acceleration);
+        const PeriodSpan span = periodSpan(band);
+        const double drawn = level ? *level : NAN;
+        steps.push_back({span.shorter, drawn});
+        steps.push_back({span.longer, drawn});
     }
-    for (const BuiltInModel* model : tables.models) {
-        if (line.kind != LineKind::OLD_LEVEL && model->table.name == line.name) {
-            return &model->table;
-        }
-    }
-    return nullptr;
+    return steps;
 }
 
 } // namespace
@@ -139,6 +141,19 @@ std::string legendFigure(double x) {
 NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBand>& bands) {
     NoiseFigure figure;
     figure.title = title(bands);
+    for (const FrequencyBand& band : bands) {
+        figure.bands.push_back(periodSpan(band));
+    }
+    // A grid's bands tile it: ticks at their edges, and each line's band levels as steps over
+    // them, in rising period as the lines run, so that each step meets the next at their edge.
+    figure.bandTicks = tileAGrid(figure.bands);
+    std::vector<FrequencyBand> rising;
+    if (figure.bandTicks) {
+        rising = bands;
+        std::sort(rising.begin(), rising.end(), [](const FrequencyBand& a, const FrequencyBand& b) {
+            return periodSpan(a).shorter < periodSpan(b).shorter;
+        });
+    }
     const bool oneBand = bands.size() == 1;
     for (const BuiltInModel* model : tables.models) {
         FigureLine line;
@@ -148,6 +163,8 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
         if (oneBand) {
             line.detail = legendDetail(answerBand(model->table, bands.front()));
         }
+        line.steps = bandSteps(
+            rising, [&model](const FrequencyBand& band) { return answerBand(model->table, band); });
         figure.lines.push_back(std::move(line));
     }
     // The level a model uses above its rows (the NLNM's old LNM) where a band reaches there,
@@ -188,34 +205,9 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
                 }
             }
         }
+        line.steps = bandSteps(
+            rising, [&curve](const FrequencyBand& band) { return answerCurve(curve, band); });
         figure.lines.push_back(std::move(line));
-    }
-    for (const FrequencyBand& band : bands) {
-        figure.bands.push_back(periodSpan(band));
-    }
-    // A grid's bands tile it: ticks at their edges, and each line's band levels as steps.
-    figure.bandTicks = tileAGrid(figure.bands);
-    if (figure.bandTicks) {
-        // In rising period, as the lines run, so that each step meets the next at their edge.
-        std::vector<FrequencyBand> rising = bands;
-        std::sort(rising.begin(), rising.end(), [](const FrequencyBand& a, const FrequencyBand& b) {
-            return periodSpan(a).shorter < periodSpan(b).shorter;
-        });
-        for (FigureLine& line : figure.lines) {
-            const ModelTable* table = tableNamed(tables, line);
-            if (table == nullptr) {
-                continue;
-            }
-            for (const FrequencyBand& band : rising) {
-                const BandAnswer answer = line.kind == LineKind::CURVE ? answerCurve(*table, band)
-                                                                       : answerBand(*table, band);
-                const std::optional<double> level = bandLevel(answer, &BandResult::acceleration);
-                const PeriodSpan span = periodSpan(band);
-                const double drawn = level ? *level : NAN; // no level: the steps break
-                line.steps.push_back({span.shorter, drawn});
-                line.steps.push_back({span.longer, drawn});
-            }
-        }
     }
     return figure;
 }
