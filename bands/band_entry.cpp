@@ -134,10 +134,13 @@ PromptEdge promptEdge(std::string_view text) {
     std::size_t at = number.length;
     at += at < text.size() && text[at] == ' ' ? 1 : 0;
     for (const Unit& unit : UNITS) {
+        if (text.substr(at, unit.name.size()) != unit.name) {
+            continue; // also where the text ends before the unit would
+        }
         const std::size_t end = at + unit.name.size();
         const bool endsWord =
             end == text.size() || text[end] == ' ' || text[end] == ',' || text[end] == ';';
-        if (text.substr(at, unit.name.size()) == unit.name && endsWord) {
+        if (endsWord) {
             const double value =
                 unit.decimalShift == 0
                     ? number.value

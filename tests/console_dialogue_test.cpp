@@ -84,6 +84,8 @@ TEST(DialogueTest, UnitsAtThePrompt) {
         {"0.001kHz 10", BAND_1_TO_10},
         {"1x10", BAND_1_TO_10},
         {"1s10", BAND_1_TO_10}, // no word of its own: a separator
+        {"1 10 m", BAND_1_TO_10}, // the start of a unit at the end is none, nor read past
+        {"1 10k", BAND_1_TO_10},
         {"1 10", BAND_1_TO_10},
         {"30s 300", "f1 is a period and f2 a frequency\n"},
         {"1 10s", "f1 is a frequency and f2 a period\n"},
