@@ -1,9 +1,10 @@
 // Arbitrary bytes as a bands file for the CSV table of both models: headers, units, periods,
 // quotes and line ends of every kind. Whatever they are, the table must come out as CSV that a
-// program reads: the header, then for each band an NLNM row and an NHNM row of seven fields
-// with the model's name, the band's edges, three finite figures and the notes that its edges
-// call for. Messages name lines of the input, in order, at most one each. And the table reads
-// back as its bands: read again, it gives the same NLNM rows, each twice.
+// program reads: the header, then for each band an NLNM row and an NHNM row of ten fields
+// with the model's name, the band's edges, three finite figures (none where the model has no
+// level over the band), the notes that its edges call for, and three band levels. Messages name
+// lines of the input, in order, at most one each. And the table reads back as its bands: read
+// again, it gives the same NLNM rows, each twice.
 #include "fuzz_checks.hpp"
 #include "program/csv_table.hpp"
 
@@ -30,20 +31,34 @@ std::vector<std::string_view> fieldsOf(std::string_view row) {
     return fields;
 }
 
-// Checks the row of the model named `model`.
+// Checks the row of the model named `model`: its name, the band, three figures (empty where
+// the model has no level anywhere in the band), the notes, and three band levels.
 void checkRow(std::string_view row, std::string_view model) {
     const std::vector<std::string_view> fields = fieldsOf(row);
-    require(fields.size() == 7, "a row has seven fields");
+    require(fields.size() == 10, "a row has ten fields");
     require(fields[0] == model, "the model's name, the NLNM's row first");
     const bool nhnm = model == "NHNM";
     const double f1 = readBack(fields[1]);
     const double f2 = readBack(fields[2]);
     require(f1 < f2 && std::isfinite(f2), "a row's band has f1 < f2 and a finite f2");
+    const bool noLevel = f2 <= 1e-5 || (nhnm && f1 >= 10);
+    if (noLevel) {
+        for (std::size_t k = 3; k < 10; ++k) {
+            require(k == 6 ? fields[k] == "no level over the band" : fields[k].empty(),
+                    "no figures, no levels and the note where there is no level");
+        }
+        return;
+    }
     for (std::size_t k = 3; k < 6; ++k) {
         const double figure = readBack(fields[k]);
         require(std::isfinite(figure) && figure >= 0, "a figure is finite and not negative");
-        require(!nhnm || figure > 0 || f2 <= 1e-5 || f1 >= 10,
-                "an NHNM figure is 0 only for a band outside 1e-5 to 10 Hz");
+        require(!nhnm || figure > 0, "an NHNM figure is 0 only for a band outside it");
+        // A band level where the mean square is a positive double, finite; none where it is 0.
+        require(fields[k + 4].empty() == (figure * figure == 0),
+                "a band level exactly where the mean square is not 0");
+        if (!fields[k + 4].empty()) {
+            require(std::isfinite(readBack(fields[k + 4])), "a band level is finite");
+        }
     }
     std::string note;
     if (f2 > 10) {

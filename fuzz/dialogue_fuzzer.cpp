@@ -10,11 +10,13 @@
 #include "dialogue/console_dialogue.hpp"
 #include "fuzz_checks.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -34,13 +36,23 @@ constexpr std::string_view HEADER[] = {
 };
 constexpr std::string_view PROMPT = "bandwidth from .. to .. Hz: ";
 constexpr std::string_view UPPER = " upper frequency? ";
-constexpr std::string_view REFUSED = "f2 must be higher than f1";
-constexpr std::string_view TOO_LARGE = "f2 is too large";
-// What a model's report says: its notes and the labels of its three lines.
+// Every line that refuses a band: f1 not below f2, f2 too large, and, for edges with units,
+// those of the command line.
+constexpr std::string_view REFUSALS[] = {
+    "f2 must be higher than f1",
+    "f2 is too large",
+    "f1 is a period and f2 a frequency",
+    "f1 is a frequency and f2 a period",
+    "a period must be positive and finite",
+    "the periods must differ",
+};
+// What a model's report says: its notes and the labels of its three lines, or its one line
+// where it has no level over the band (never the NLNM's, whose lines the dialogue always has).
 struct ModelTexts {
     std::string_view above;
     std::string_view below;
     std::string_view labels[3];
+    std::string_view noLevel; // empty for the NLNM
     // Above these lower edges a figure may show as 0: the NLNM's velocity and displacement,
     // whose mean squares leave the double range (the old LNM's -168 dB over f1 to infinity gives
     // about 4e-19 / f1 and 3e-21 / f1^3 (m/s)^2 and m^2); any NHNM figure from 10 Hz up, where
@@ -52,10 +64,12 @@ constexpr ModelTexts MODELS[] = {
     {"NLNM undefined above 10 Hz, using old LNM",
      "NLNM undefined below 1e-5 Hz, that part ignored",
      {"NLNM acceleration between", "NLNM     velocity between", "NLNM displacement between"},
+     "",
      {INF, 1e280, 1e90}},
     {"NHNM undefined above 10 Hz, that part ignored",
      "NHNM undefined below 1e-5 Hz, that part ignored",
      {"NHNM acceleration between", "NHNM     velocity between", "NHNM displacement between"},
+     "NHNM has no level between",
      {10, 10, 10}},
 };
 constexpr std::string_view UNITS[] = {" m/s^2", " m/s", " m"};
@@ -77,26 +91,57 @@ void checkNumberReading(std::string_view text) {
 
 // Checks one model's report of an accepted band from `line` on and returns the line after it.
 // `band` is " f1 and f2 Hz is " as the report of the model before gave it, or empty.
+// The band of " f1 and f2 Hz is " or, for a band given in periods, " T1 and T2 s is ", as a
+// report names it; false where the text is no such name.
+struct ShownBand {
+    double f1;
+    double f2;
+};
+bool readShownBand(std::string_view band, ShownBand& shown) {
+    const std::size_t andAt = band.find(" and ");
+    const bool periods = endsWith(band, " s is ");
+    const std::size_t unitAt = band.rfind(periods ? " s is " : " Hz is ");
+    if (!startsWith(band, " ") || andAt == std::string_view::npos ||
+        unitAt == std::string_view::npos || andAt >= unitAt) {
+        return false;
+    }
+    const double first = readBack(band.substr(1, andAt - 1));
+    const double second = readBack(band.substr(andAt + 5, unitAt - andAt - 5));
+    shown = periods ? ShownBand{1 / second, 1 / first} : ShownBand{first, second};
+    require(!periods || first < second, "a band in periods is named shorter first");
+    return true;
+}
+
 std::size_t checkModelReport(const std::vector<std::string_view>& lines, std::size_t line,
                              const ModelTexts& model, std::string_view& shownBand) {
+    // A model with no level over the band says so in one line, after the NLNM's band.
+    if (!model.noLevel.empty() && line < lines.size() && startsWith(lines[line], model.noLevel)) {
+        ShownBand nlnm{};
+        require(!shownBand.empty() && readShownBand(shownBand, nlnm),
+                "the NLNM's lines come first");
+        std::string_view named = lines[line].substr(model.noLevel.size());
+        require(named == shownBand.substr(0, shownBand.size() - 4),
+                "the no-level line names the band");
+        require(nlnm.f1 >= 10 || nlnm.f2 <= 1e-5, "no level only outside the model");
+        return line + 1;
+    }
     const bool above = line < lines.size() && lines[line] == model.above;
     line += above;
     const bool below = line < lines.size() && lines[line] == model.below;
     line += below;
     require(line + 3 <= lines.size(), "three result lines");
     require(startsWith(lines[line], model.labels[0]), "the model's first result line");
-    // " f1 and f2 Hz is ", the same on all three lines.
+    // " f1 and f2 Hz is " (or " T1 and T2 s is "), the same on all three lines.
     const std::string_view first = lines[line].substr(model.labels[0].size());
-    const std::size_t andAt = first.find(" and ");
-    const std::size_t hzAt = first.find(" Hz is ");
-    require(startsWith(first, " ") && andAt != std::string_view::npos &&
-                hzAt != std::string_view::npos && andAt < hzAt,
-            "a result line names its band");
-    const std::string_view band = first.substr(0, hzAt + 7);
+    const std::size_t isAt = first.find(" is ");
+    require(isAt != std::string_view::npos, "a result line names its band");
+    const std::string_view band = first.substr(0, isAt + 4);
+    ShownBand shown{};
+    require(readShownBand(band, shown), "a result line names its band");
     require(shownBand.empty() || band == shownBand, "every model answers the same band");
     shownBand = band;
-    const double f1 = readBack(band.substr(1, andAt - 1));
-    const double f2 = readBack(band.substr(andAt + 5, hzAt - andAt - 5));
+    const double f1 = shown.f1;
+    const double f2 = shown.f2;
     require(f1 < f2, "an accepted band has f1 < f2");
     require(f2 < std::numeric_limits<double>::infinity(), "an accepted band has a finite f2");
     require(above == (f2 > 10), "the 10 Hz warning exactly when f2 is above 10 Hz");
@@ -164,7 +209,8 @@ void checkTranscript(std::string_view input, std::string_view output) {
             }
             require(upper == answers[answer++], "the upper prompt shows the answer read");
         }
-        if (line < lines.size() && (lines[line] == REFUSED || lines[line] == TOO_LARGE)) {
+        if (line < lines.size() && std::find(std::begin(REFUSALS), std::end(REFUSALS),
+                                             lines[line]) != std::end(REFUSALS)) {
             ++line;
             continue;
         }
