@@ -8,15 +8,7 @@ set -eu
 program=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-python3 - "$scratch/curve.csv" << 'PYTHON'
-import math, sys
-with open(sys.argv[1], "w") as file:
-    file.write("frequency_hz,acceleration_db\n")
-    count = 1000000
-    for i in range(count):
-        position = i / (count - 1)
-        file.write("%r,%r\n" % (10 ** (-5 + 9 * position), -170 + 10 * math.sin(1000 * position)))
-PYTHON
+python3 "$(dirname "$0")/million_curve.py" "$scratch/curve.csv"
 run=("$program" --psd "$scratch/curve.csv" 0.1 10)
 resident=$(/usr/bin/time -f %M "${run[@]}" 2>&1 > /dev/null)
 instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "${run[@]}" 2>&1 >/dev/null |

@@ -8,15 +8,7 @@ program=$1
 python=${PYTHON:-python3}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-"$python" - "$scratch/curve.csv" << 'PYTHON'
-import math, sys
-with open(sys.argv[1], "w") as file:
-    file.write("frequency_hz,acceleration_db\n")
-    count = 1000000
-    for i in range(count):
-        position = i / (count - 1)
-        file.write("%r,%r\n" % (10 ** (-5 + 9 * position), -170 + 10 * math.sin(1000 * position)))
-PYTHON
+"$python" "$(dirname "$0")/million_curve.py" "$scratch/curve.csv"
 hyperfine --warmup 2 --runs 10 \
     "$program --psd $scratch/curve.csv 0.1 10" \
     "$python -c \"import numpy; numpy.loadtxt('$scratch/curve.csv', delimiter=',', skiprows=1)\""

@@ -118,8 +118,10 @@ TEST(BandEdgeTest, BandsOfTwoEdges) {
     }
 }
 
-std::vector<FrequencyBand> gridOf(BandEdge first, BandEdge second, double base, int steps) {
-    const BandRequest request{first, second, steps, base};
+std::vector<FrequencyBand> gridOf(BandEdge first, BandEdge second, double base, int steps,
+                                  bool centred = false) {
+    BandRequest request{first, second, steps, base};
+    request.centred = centred;
     std::vector<FrequencyBand> bands;
     FrequencyBand band{};
     std::optional<std::string_view> refusal;
@@ -214,13 +216,7 @@ TEST(BandGridTest, CentredGridsAreCentredOnRoundNumbers) {
             continue;
         }
         ASSERT_EQ(gridFault(request, c.first, c.second), std::nullopt);
-        std::vector<FrequencyBand> bands;
-        FrequencyBand band{};
-        std::optional<std::string_view> refusal;
-        for (long long k = 0; requestedBand(request, k, band, refusal); ++k) {
-            EXPECT_EQ(refusal, std::nullopt);
-            bands.push_back(band);
-        }
+        const std::vector<FrequencyBand> bands = gridOf(c.first, c.second, c.base, c.steps, true);
         ASSERT_EQ(bands.size(), c.count);
         const bool periods = c.first.kind == S;
         for (std::size_t i = 0; i < bands.size(); ++i) {

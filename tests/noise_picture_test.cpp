@@ -114,6 +114,17 @@ NoiseTables bothModels() {
     return *modelsNamed("both");
 }
 
+// The bands of a grid, as the command line cuts them.
+std::vector<FrequencyBand> gridBands(const BandRequest& grid) {
+    std::vector<FrequencyBand> bands;
+    FrequencyBand band{};
+    std::optional<std::string_view> refusal;
+    for (long long k = 0; requestedBand(grid, k, band, refusal); ++k) {
+        bands.push_back(band);
+    }
+    return bands;
+}
+
 // One band: both models where they must pass, the band shaded between its periods and white
 // beyond them, and stdout exactly what it is without a picture.
 TEST(NoisePictureTest, OneBandShadedBetweenTheModels) {
@@ -266,13 +277,8 @@ TEST(NoisePictureTest, AnyPictureStaysSmallAndKeepsItsPeaks) {
     NoiseTables tables = bothModels();
     tables.models.resize(1);
     tables.curves.push_back(curveTable("million", points));
-    const BandRequest grid{{1e-5, EdgeKind::FREQUENCY}, {1e4, EdgeKind::FREQUENCY}, 1000, 2};
-    std::vector<FrequencyBand> bands;
-    FrequencyBand band{};
-    std::optional<std::string_view> refusal;
-    for (long long k = 0; requestedBand(grid, k, band, refusal); ++k) {
-        bands.push_back(band);
-    }
+    const std::vector<FrequencyBand> bands =
+        gridBands({{1e-5, EdgeKind::FREQUENCY}, {1e4, EdgeKind::FREQUENCY}, 1000, 2});
     const Rendered rendered =
         renderRun("million", {"--csv", "--psd", curveFile, "--per-octave", "1000", "1e-5", "1e4"},
                   bands, tables);
@@ -301,13 +307,8 @@ TEST(NoisePictureTest, AGridDrawsEachLinesBandLevelsAsSteps) {
     NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     NoiseTables tables = bothModels();
     tables.models.resize(1);
-    const BandRequest grid{{0.01, EdgeKind::FREQUENCY}, {10, EdgeKind::FREQUENCY}, 1, 10};
-    std::vector<FrequencyBand> bands;
-    FrequencyBand band{};
-    std::optional<std::string_view> refusal;
-    for (long long k = 0; requestedBand(grid, k, band, refusal); ++k) {
-        bands.push_back(band);
-    }
+    const std::vector<FrequencyBand> bands =
+        gridBands({{0.01, EdgeKind::FREQUENCY}, {10, EdgeKind::FREQUENCY}, 1, 10});
     ASSERT_EQ(bands.size(), 3u);
     const NoiseFigure figure = noiseFigure(tables, bands);
     EXPECT_TRUE(figure.bandTicks);
