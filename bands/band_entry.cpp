@@ -2,6 +2,7 @@
 
 #include "console/number_reader.hpp"
 #include "console/plain_text.hpp"
+#include "console/text_console.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,21 @@ double shiftedNumber(std::string_view numberText, int shift) {
 
 bool isUnitName(std::string_view text) {
     return unitNamed(text) != nullptr;
+}
+
+std::string edgeReadingFault(EdgeReading reading, std::string_view text) {
+    const std::string quoted = "\"" + printableText(text) + "\"";
+    switch (reading) {
+    case EdgeReading::EDGE:
+        break;
+    case EdgeReading::NOT_A_NUMBER:
+        return quoted + " is not a number";
+    case EdgeReading::TEXT_AFTER:
+        return quoted + " is not a number with a unit: Hz, mHz, kHz or s";
+    case EdgeReading::UNIT_ALONE:
+        return quoted + " stands alone: a unit goes with its number, as in 10mHz";
+    }
+    return {};
 }
 
 EdgeReading readBandEdge(std::string_view text, BandEdge& edge, EdgeKind unitless) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace nlnm {
@@ -45,6 +46,11 @@ enum class EdgeReading {
 // number written without a unit: a frequency but under a column of periods.
 EdgeReading readBandEdge(std::string_view text, BandEdge& edge,
                          EdgeKind unitless = EdgeKind::FREQUENCY);
+
+// Why `text` is no edge, in the words of the command line: "\"1k\" is not a number with a unit:
+// Hz, mHz, kHz or s", "\"mHz\" stands alone: a unit goes with its number, as in 10mHz", "\"x\"
+// is not a number"; empty for an edge. The text is shown with its control characters replaced.
+std::string edgeReadingFault(EdgeReading reading, std::string_view text);
 
 // Whether `text` is one of the units, exactly as spelt.
 bool isUnitName(std::string_view text);

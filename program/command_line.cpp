@@ -117,6 +117,10 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
         for (const long long line : read.zeroHertzLines) {
             writeMessage(errors, "0 Hz skipped", path, line);
         }
+        if (read.columnsUnnamed) {
+            read.fault += ": name them with --psd-columns AXIS,LEVEL, such as "
+                          "period_s,acceleration_db";
+        }
         if (!read.fault.empty()) {
             writeMessage(errors, read.fault, path, read.faultLine);
             return false;
@@ -352,15 +356,14 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
             continue;
         }
         BandEdge edge{};
-        switch (readBandEdge(argument, edge)) {
+        const EdgeReading reading = readBandEdge(argument, edge);
+        switch (reading) {
         case EdgeReading::EDGE:
             numbers.push_back(edge);
             continue;
         case EdgeReading::TEXT_AFTER:
-            return usageError(quoted(argument) + " is not a number with a unit: Hz, mHz, kHz or s");
         case EdgeReading::UNIT_ALONE:
-            return usageError(quoted(argument) +
-                              " stands alone: a unit goes with its number, as in 10mHz");
+            return usageError(edgeReadingFault(reading, argument));
         case EdgeReading::NOT_A_NUMBER:
             break;
         }

@@ -8,16 +8,20 @@
 
 namespace nlnm {
 
-void writeMessage(std::ostream& errors, std::string_view text, std::string_view file,
-                  long long line) {
-    errors << PROGRAM_NAME << ": ";
+std::string messageText(std::string_view text, std::string_view file, long long line) {
+    std::string message;
     if (!file.empty()) {
-        errors << printableText(file) << ": ";
+        message += printableText(file) + ": ";
     }
     if (line > 0) {
-        errors << "line " << line << ": ";
+        message += "line " + std::to_string(line) + ": ";
     }
-    errors << text << '\n';
+    return message += text;
+}
+
+void writeMessage(std::ostream& errors, std::string_view text, std::string_view file,
+                  long long line) {
+    errors << PROGRAM_NAME << ": " << messageText(text, file, line) << '\n';
 }
 
 void writeReadError(std::ostream& errors, int error, std::string_view file) {

@@ -180,10 +180,96 @@ std::string curveName(std::string_view path) {
     return printableText(name.empty() ? path : name);
 }
 
+CurveIntake curveIntake(std::string_view name, CurveColumns columns) {
+    return CurveIntake{curveBuilder(name), columns};
+}
+
+PointTaking takeCurvePoint(CurveIntake& intake, double axis, double value, long long place,
+                           std::string_view placeWord, std::string& fault) {
+    const bool periodAxis = intake.columns.periodAxis;
+    if (!periodAxis && axis == 0) {
+        return PointTaking::ZERO_HERTZ;
+    }
+    const double period = periodAxis ? axis : 1 / axis;
+    if (!(axis > 0 && std::isfinite(axis) && std::isfinite(period))) {
+        fault = periodAxis ? "a period must be positive and finite"
+                           : "a frequency must be positive and finite";
+        return PointTaking::REFUSED;
+    }
+    if (!std::isfinite(value)) {
+        fault = "the level is not finite";
+        return PointTaking::REFUSED;
+    }
+    if (!isDecibels(intake.columns.form) && !(value > 0)) {
+        fault = "a density must be positive";
+        return PointTaking::REFUSED;
+    }
+    const std::string_view axisName = periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
+    if (intake.builder.pointCount > 0) {
+        if (axis == intake.previousAxis) {
+            fault = "the point repeats the " + std::string(axisName) + " of the point before";
+            return PointTaking::REFUSED;
+        }
+        const int step = axis > intake.previousAxis ? 1 : -1;
+        if (intake.direction != 0 && step != intake.direction) {
+            fault = "out of order: " + std::string(axisName) +
+                    " must rise throughout or fall throughout";
+            return PointTaking::REFUSED;
+        }
+        intake.direction = step;
+    }
+    const double level = accelerationDecibels(intake.columns.form, value, period);
+    if (!(std::fabs(level) <= CURVE_LEVEL_LIMIT)) {
+        fault = "the level is beyond 3000 dB either way, a density outside 1e-300 to 1e300";
+        return PointTaking::REFUSED;
+    }
+    if (!addCurvePoint(intake.builder, {period, level, periodAxis ? 0.0 : axis})) {
+        fault = "the stretch from " + std::string(placeWord) + ' ' +
+                std::to_string(intake.previousPlace) + " has a slope beyond the doubles";
+        return PointTaking::REFUSED;
+    }
+    intake.previousAxis = axis;
+    intake.previousPlace = place;
+    return PointTaking::TAKEN;
+}
+
+std::optional<std::string_view> tooFewPoints(const CurveIntake& intake) {
+    if (intake.builder.pointCount >= 2) {
+        return std::nullopt;
+    }
+    return intake.builder.pointCount == 0 ? "holds no points"
+                                          : "holds one point: a curve needs two at least";
+}
+
+CurveOfArrays curveOfArrays(std::string_view name, CurveColumns columns, const double* axis,
+                            const double* values, std::size_t count) {
+    CurveOfArrays made;
+    CurveIntake intake = curveIntake(name, columns);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto place = static_cast<long long>(i);
+        switch (takeCurvePoint(intake, axis[i], values[i], place, "point", made.fault)) {
+        case PointTaking::TAKEN:
+            break;
+        case PointTaking::ZERO_HERTZ:
+            made.zeroHertzPoints.push_back(i);
+            break;
+        case PointTaking::REFUSED:
+            made.faultPoint = i;
+            return made;
+        }
+    }
+    if (const std::optional<std::string_view> few = tooFewPoints(intake)) {
+        made.fault = *few;
+        return made;
+    }
+    made.curve = finishCurve(intake.builder);
+    return made;
+}
+
 CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerless,
                     std::string_view name) {
     CurveRead read;
-    CurveBuilder builder = curveBuilder(name);
+    CurveIntake intake = curveIntake(name, {});
     TextTable table = textTable(input, curveColumnNames());
     bool named = false;       // the columns are known, from a header or from `headerless`
     long long headerLine = 0; // the line of the header that named them
@@ -191,9 +277,6 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
     std::size_t fieldCount = 2;
     std::string_view axisName;
     std::string_view levelName;
-    int direction = 0; // +1 for a rising axis, -1 for a falling one, 0 before two points
-    double previousAxis = 0;
-    long long previousLine = 0;
     const auto fail = [&read](std::string why, long long line) {
         read.faultLine = line;
         read.fault = std::move(why);
@@ -216,53 +299,12 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
     // at 0 Hz, an FFT's DC bin, is skipped with a word.
     std::string pointFault;
     const auto takePoint = [&](double axis, double value) {
-        const bool periodAxis = columns.columns.periodAxis;
-        if (!periodAxis && axis == 0) {
+        const PointTaking taking =
+            takeCurvePoint(intake, axis, value, table.lineNumber, "line", pointFault);
+        if (taking == PointTaking::ZERO_HERTZ) {
             read.zeroHertzLines.push_back(table.lineNumber);
-            return true;
         }
-        const double period = periodAxis ? axis : 1 / axis;
-        if (!(axis > 0 && std::isfinite(axis) && std::isfinite(period))) {
-            pointFault = periodAxis ? "a period must be positive and finite"
-                                    : "a frequency must be positive and finite";
-            return false;
-        }
-        if (!std::isfinite(value)) {
-            pointFault = "the level is not finite";
-            return false;
-        }
-        if (!isDecibels(columns.columns.form) && !(value > 0)) {
-            pointFault = "a density must be positive";
-            return false;
-        }
-        if (builder.pointCount > 0) {
-            if (axis == previousAxis) {
-                pointFault =
-                    "the point repeats the " + std::string(axisName) + " of the point before";
-                return false;
-            }
-            const int step = axis > previousAxis ? 1 : -1;
-            if (direction != 0 && step != direction) {
-                pointFault = "out of order: " + std::string(axisName) +
-                             " must rise throughout or fall throughout";
-                return false;
-            }
-            direction = step;
-        }
-        const double level = accelerationDecibels(columns.columns.form, value, period);
-        if (!(std::fabs(level) <= CURVE_LEVEL_LIMIT)) {
-            pointFault =
-                "the level is beyond 3000 dB either way, a density outside 1e-300 to 1e300";
-            return false;
-        }
-        if (!addCurvePoint(builder, {period, level, periodAxis ? 0.0 : axis})) {
-            pointFault = "the stretch from line " + std::to_string(previousLine) +
-                         " has a slope beyond the doubles";
-            return false;
-        }
-        previousAxis = axis;
-        previousLine = table.lineNumber;
-        return true;
+        return taking != PointTaking::REFUSED;
     };
     // The numbers of a plain row, read straight from the input; room for a few columns, such as
     // an index that pandas adds.
@@ -309,15 +351,15 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
             fieldCount = table.columnNames.size();
             axisName = columns.columns.periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
             levelName = levelFormName(columns.columns.form);
+            intake.columns = columns.columns;
             continue;
         }
         }
         // A line of fields.
         if (!named) {
             if (!headerless) {
-                return fail("no header names its columns: name them with --psd-columns "
-                            "AXIS,LEVEL, such as period_s,acceleration_db",
-                            0);
+                read.columnsUnnamed = true;
+                return fail(std::string(COLUMNS_UNNAMED), 0);
             }
             columns.axis = 0;
             columns.level = 1;
@@ -325,6 +367,7 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
             named = true;
             axisName = columns.columns.periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
             levelName = levelFormName(columns.columns.form);
+            intake.columns = columns.columns;
         }
         if (table.fields.size() != fieldCount) {
             return failHere(fieldCountFault(table.fields.size(), fieldCount, table.hasHeader));
@@ -345,12 +388,10 @@ CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerl
             return failHere(std::move(pointFault));
         }
     }
-    if (builder.pointCount < 2) {
-        return fail(builder.pointCount == 0 ? "holds no points"
-                                            : "holds one point: a curve needs two at least",
-                    0);
+    if (const std::optional<std::string_view> few = tooFewPoints(intake)) {
+        return fail(std::string(*few), 0);
     }
-    read.curve = finishCurve(builder);
+    read.curve = finishCurve(intake.builder);
     return read;
 }
 
