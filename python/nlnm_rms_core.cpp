@@ -1,0 +1,378 @@
+// The figures from Python: the extension module under nlnm_rms, on the libraries of the program,
+// so that every figure is the double that the CSV table writes. It takes and gives flat float64
+// arrays; the package around it (nlnm_rms/__init__.py) gives them their shapes, their scalars and
+// their named tuples. The GIL is released while the bands are answered.
+#include "answer/band_answer.hpp"
+#include "answer/band_columns.hpp"
+#include "bands/band_request.hpp"
+#include "console/line_input.hpp"
+#include "console/plain_text.hpp"
+#include "console/text_console.hpp"
+#include "noise/model_registry.hpp"
+#include "program/messages.hpp"
+#include "tables/curve_file.hpp"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace py = pybind11;
+
+namespace nlnm {
+
+namespace {
+
+// A model or a curve, as Python holds it. A model's entry of the registry is kept for the
+// comparisons that need it; a curve has none.
+struct NoiseTable {
+    ModelTable table;
+    const BuiltInModel* model = nullptr;
+};
+
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using KindArray = py::array_t<bool, py::array::c_style | py::array::forcecast>;
+
+std::string quotedName(std::string_view name) {
+    return "\"" + printableText(name) + "\"";
+}
+
+// "nlnm or nhnm": the keys that name one model.
+std::string oneModelNames() {
+    std::string names;
+    const std::vector<BuiltInModel>& models = builtInModels();
+    for (std::size_t k = 0; k < models.size(); ++k) {
+        names += k == 0 ? "" : k + 1 == models.size() ? " or " : ", ";
+        names += models[k].key;
+    }
+    return names;
+}
+
+// The built-in model that `name` names, in any case, as --model takes it; ValueError for
+// "both" or any other name.
+NoiseTable modelNamed(const std::string& name) {
+    const std::optional<NoiseTables> chosen = modelsNamed(name);
+    if (!chosen || chosen->models.size() != 1) {
+        throw py::value_error(quotedName(name) +
+                              (chosen ? " is not one model: " : " is not a model: ") +
+                              oneModelNames());
+    }
+    return {chosen->models.front()->table, chosen->models.front()};
+}
+
+// The message of a fault at element `index` of arrays, or of a scalar where `indexed` is false.
+std::string elementMessage(std::string_view word, std::size_t index, bool indexed,
+                           std::string_view why) {
+    return indexed ? std::string(word) + ' ' + std::to_string(index) + ": " + std::string(why)
+                   : std::string(why);
+}
+
+// One edge of every band: its values, and where some are periods, their kinds.
+struct EdgeArrays {
+    DoubleArray values;
+    std::vector<EdgeKind> kinds;
+    EdgeColumn column() const { return {values.data(), kinds.empty() ? nullptr : kinds.data()}; }
+};
+
+EdgeArrays edgeArrays(const DoubleArray& values, const std::optional<KindArray>& periods) {
+    EdgeArrays edges{values, {}};
+    if (periods) {
+        if (periods->size() != values.size()) {
+            throw py::value_error("an edge's kinds and values differ in number");
+        }
+        const bool* period = periods->data();
+        edges.kinds.reserve(static_cast<std::size_t>(values.size()));
+        for (py::ssize_t i = 0; i < values.size(); ++i) {
+            edges.kinds.push_back(period[i] ? EdgeKind::PERIOD : EdgeKind::FREQUENCY);
+        }
+    }
+    return edges;
+}
+
+std::size_t bandCount(const EdgeArrays& first, const EdgeArrays& second) {
+    if (first.values.size() != second.values.size()) {
+        throw py::value_error("f1 and f2 differ in number");
+    }
+    return static_cast<std::size_t>(first.values.size());
+}
+
+DoubleArray emptyColumn(std::size_t count) {
+    return DoubleArray(static_cast<py::ssize_t>(count));
+}
+
+// The reading of one edge as the command line reads it: its value and whether it is a period.
+std::pair<double, bool> edgeOfText(const std::string& text) {
+    BandEdge edge{};
+    const EdgeReading reading = readBandEdge(text, edge);
+    if (reading != EdgeReading::EDGE) {
+        throw py::value_error(edgeReadingFault(reading, text));
+    }
+    return {edge.value, edge.kind == EdgeKind::PERIOD};
+}
+
+// The rms or band levels of `table` over each band, and each band's note.
+py::tuple answerBands(const NoiseTable& table, const DoubleArray& f1,
+                      const std::optional<KindArray>& f1Periods, const DoubleArray& f2,
+                      const std::optional<KindArray>& f2Periods, bool levels, bool indexed) {
+    const EdgeArrays first = edgeArrays(f1, f1Periods);
+    const EdgeArrays second = edgeArrays(f2, f2Periods);
+    const std::size_t count = bandCount(first, second);
+    std::array<DoubleArray, FIGURE_COUNT> figures;
+    double* columns[FIGURE_COUNT];
+    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+        figures[f] = emptyColumn(count);
+        columns[f] = figures[f].mutable_data();
+    }
+    NoteColumn notes;
+    std::optional<BandFault> fault;
+    {
+        py::gil_scoped_release released;
+        fault = answerBandColumns(table.table, table.model != nullptr ? answerBand : answerCurve,
+                                  first.column(), second.column(), count,
+                                  levels ? BandFigures::LEVELS : BandFigures::RMS, columns, notes);
+    }
+    if (fault) {
+        throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
+    }
+    // One string object for each distinct note, shared by every band that has it.
+    std::vector<py::str> texts(notes.texts.begin(), notes.texts.end());
+    py::list noteList(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        noteList[i] = texts[notes.ofBand[i]];
+    }
+    py::tuple answered(FIGURE_COUNT + 1);
+    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+        answered[f] = figures[f];
+    }
+    answered[FIGURE_COUNT] = noteList;
+    return answered;
+}
+
+// A curve against a model over each band: the dB per figure, the common part's edges and the
+// shares below and above.
+py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, const DoubleArray& f1,
+                       const std::optional<KindArray>& f1Periods, const DoubleArray& f2,
+                       const std::optional<KindArray>& f2Periods, bool indexed) {
+    const NoiseTable model = modelNamed(modelName);
+    const EdgeArrays first = edgeArrays(f1, f1Periods);
+    const EdgeArrays second = edgeArrays(f2, f2Periods);
+    const std::size_t count = bandCount(first, second);
+    constexpr std::size_t FIELDS = FIGURE_COUNT + 4;
+    std::array<DoubleArray, FIELDS> fields;
+    for (DoubleArray& field : fields) {
+        field = emptyColumn(count);
+    }
+    ComparisonColumns columns{};
+    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+        columns.decibels[f] = fields[f].mutable_data();
+    }
+    columns.commonLower = fields[FIGURE_COUNT].mutable_data();
+    columns.commonUpper = fields[FIGURE_COUNT + 1].mutable_data();
+    columns.belowPercent = fields[FIGURE_COUNT + 2].mutable_data();
+    columns.abovePercent = fields[FIGURE_COUNT + 3].mutable_data();
+    std::optional<BandFault> fault;
+    {
+        py::gil_scoped_release released;
+        fault = compareBandColumns(curve.table, *model.model, first.column(), second.column(),
+                                   count, columns);
+    }
+    if (fault) {
+        throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
+    }
+    py::tuple compared(FIELDS);
+    for (std::size_t k = 0; k < FIELDS; ++k) {
+        compared[k] = fields[k];
+    }
+    return compared;
+}
+
+// The table's level in dB at each frequency, per figure.
+py::tuple tableLevels(const NoiseTable& table, const DoubleArray& frequencies, bool indexed) {
+    const auto count = static_cast<std::size_t>(frequencies.size());
+    std::array<DoubleArray, FIGURE_COUNT> figures;
+    double* columns[FIGURE_COUNT];
+    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+        figures[f] = emptyColumn(count);
+        columns[f] = figures[f].mutable_data();
+    }
+    std::optional<std::size_t> fault;
+    {
+        py::gil_scoped_release released;
+        fault = levelColumns(table.table, frequencies.data(), count, columns);
+    }
+    if (fault) {
+        throw py::value_error(
+            elementMessage("point", *fault, indexed, "a frequency must be positive and finite"));
+    }
+    py::tuple levels(FIGURE_COUNT);
+    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+        levels[f] = figures[f];
+    }
+    return levels;
+}
+
+// The edges of a grid, as the CSV table gives them, in Hz.
+py::tuple gridEdges(double f1, bool f1Period, double f2, bool f2Period, int stepsPerBase,
+                    double base, bool centred) {
+    BandRequest request{};
+    request.first = {f1, f1Period ? EdgeKind::PERIOD : EdgeKind::FREQUENCY};
+    request.second = {f2, f2Period ? EdgeKind::PERIOD : EdgeKind::FREQUENCY};
+    request.stepsPerBase = stepsPerBase;
+    request.base = base;
+    request.centred = centred;
+    if (const std::optional<std::string_view> fault =
+            gridFault(request, request.first, request.second)) {
+        throw py::value_error(std::string(*fault));
+    }
+    std::vector<double> lower;
+    std::vector<double> upper;
+    FrequencyBand band{};
+    std::optional<std::string_view> refusal;
+    for (long long k = 0; requestedBand(request, k, band, refusal); ++k) {
+        if (refusal) {
+            throw py::value_error(
+                elementMessage("band", static_cast<std::size_t>(k), true, *refusal));
+        }
+        lower.push_back(band.f1);
+        upper.push_back(band.f2);
+    }
+    return py::make_tuple(py::array(py::cast(lower)), py::array(py::cast(upper)));
+}
+
+CurveColumns curveColumnsOf(const std::string& axisKind, const std::string& form) {
+    const std::optional<CurveColumns> columns = curveColumnsNamed(axisKind + "," + form);
+    if (!curveColumnsNamed(axisKind + ",acceleration_db")) {
+        throw py::value_error(quotedName(axisKind) +
+                              " is not an axis: " + std::string(AXIS_COLUMN_NAMES));
+    }
+    if (!columns) {
+        throw py::value_error(quotedName(form) + " is not a level form: " + levelColumnNames());
+    }
+    return *columns;
+}
+
+// A curve from two arrays, and the indices of the points at 0 Hz that were skipped.
+py::tuple curveOfPoints(const DoubleArray& axis, const DoubleArray& level,
+                        const std::string& axisKind, const std::string& form,
+                        const std::string& name) {
+    if (axis.size() != level.size()) {
+        throw py::value_error("the axis has " + std::to_string(axis.size()) +
+                              " points and the level " + std::to_string(level.size()));
+    }
+    const CurveColumns columns = curveColumnsOf(axisKind, form);
+    CurveOfArrays made;
+    {
+        py::gil_scoped_release released;
+        made = curveOfArrays(name, columns, axis.data(), level.data(),
+                             static_cast<std::size_t>(axis.size()));
+    }
+    if (!made.fault.empty()) {
+        throw py::value_error(made.faultPoint
+                                  ? elementMessage("point", *made.faultPoint, true, made.fault)
+                                  : "the curve " + made.fault);
+    }
+    return py::make_tuple(NoiseTable{std::move(made.curve), nullptr}, made.zeroHertzPoints);
+}
+
+// A curve file as --psd reads it: the curve, and the warnings for rows at 0 Hz. An OSError
+// where the file cannot be opened or read, a ValueError naming the file and line for what it
+// holds.
+py::tuple curveOfFile(const std::string& path, const std::optional<std::string>& columnsText) {
+    std::optional<CurveColumns> headerless;
+    if (columnsText) {
+        headerless = curveColumnsNamed(*columnsText);
+        if (!headerless) {
+            throw py::value_error(
+                "columns takes \"AXIS,LEVEL\": " + std::string(AXIS_COLUMN_NAMES) +
+                ", then one of " + levelColumnNames() + "; not " + quotedName(*columnsText));
+        }
+    }
+    CurveRead read;
+    int error = 0;
+    {
+        py::gil_scoped_release released;
+        const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            error = errno;
+        } else {
+            LineInput input = descriptorInput(descriptor, nullptr, true);
+            read = readCurve(input, headerless, curveName(path));
+            error = input.error;
+            close(descriptor);
+        }
+    }
+    if (error != 0) {
+        errno = error;
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
+    if (read.columnsUnnamed) {
+        read.fault += ": name them with columns=\"AXIS,LEVEL\", such as "
+                      "columns=\"period_s,acceleration_db\"";
+    }
+    if (!read.fault.empty()) {
+        throw py::value_error(messageText(read.fault, path, read.faultLine));
+    }
+    std::vector<std::string> warnings;
+    for (const long long line : read.zeroHertzLines) {
+        warnings.push_back(messageText("0 Hz skipped", path, line));
+    }
+    return py::make_tuple(NoiseTable{std::move(read.curve), nullptr}, warnings);
+}
+
+} // namespace
+
+} // namespace nlnm
+
+PYBIND11_MODULE(_core, module) {
+    using namespace nlnm;
+    module.doc() = "The core of nlnm_rms: flat float64 arrays in and out. Use nlnm_rms itself.";
+    module.attr("__version__") = NLNM_RMS_VERSION;
+    loadModelTable();
+
+    py::class_<NoiseTable>(module, "NoiseTable", "A built-in model's table or a curve's.")
+        .def_property_readonly(
+            "name", [](const NoiseTable& table) { return std::string(table.table.name); })
+        .def_property_readonly("lowest_hz",
+                               [](const NoiseTable& table) { return lowestFrequency(table.table); })
+        .def_property_readonly(
+            "highest_hz", [](const NoiseTable& table) { return highestFrequency(table.table); })
+        .def_property_readonly("rows",
+                               [](const NoiseTable& table) { return table.table.rowCount; });
+
+    py::list quantities;
+    py::list levelNames;
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        quantities.append(std::string(figure.quantity));
+        levelNames.append(std::string(figure.listingColumn));
+    }
+    module.attr("FIGURES") = py::tuple(quantities);
+    module.attr("DECIBEL_FIGURES") = py::tuple(levelNames);
+
+    module.def("models", [] {
+        std::vector<std::string> keys;
+        for (const BuiltInModel& model : builtInModels()) {
+            keys.emplace_back(model.key);
+        }
+        return keys;
+    });
+    module.def("model", &modelNamed, py::arg("name"));
+    module.def("edge", &edgeOfText, py::arg("text"));
+    module.def("answer_bands", &answerBands, py::arg("table"), py::arg("f1"), py::arg("f1_periods"),
+               py::arg("f2"), py::arg("f2_periods"), py::arg("levels"), py::arg("indexed"));
+    module.def("compare_bands", &compareBands, py::arg("curve"), py::arg("model"), py::arg("f1"),
+               py::arg("f1_periods"), py::arg("f2"), py::arg("f2_periods"), py::arg("indexed"));
+    module.def("table_levels", &tableLevels, py::arg("table"), py::arg("frequency_hz"),
+               py::arg("indexed"));
+    module.def("grid", &gridEdges, py::arg("f1"), py::arg("f1_period"), py::arg("f2"),
+               py::arg("f2_period"), py::arg("steps_per_base"), py::arg("base"),
+               py::arg("centred"));
+    module.def("curve_of_points", &curveOfPoints, py::arg("axis"), py::arg("level"),
+               py::arg("axis_kind"), py::arg("form"), py::arg("name"));
+    module.def("read_curve", &curveOfFile, py::arg("path"), py::arg("columns"));
+}
