@@ -1,5 +1,6 @@
 # Installs BUILD_DIR into the empty folder PREFIX and fails unless the program and its man page
-# land where a Unix system looks for them.
+# land where a Unix system looks for them; with PYTHON, the module nlnm_rms in PYTHON_DIR of the
+# prefix, where that interpreter imports it with no setting but its path.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   OUTPUT_QUIET RESULT_VARIABLE status)
@@ -14,4 +15,20 @@ endforeach()
 execute_process(COMMAND ${PREFIX}/bin/nlnm-rms --version RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the installed program does not start: status ${status}")
+endif()
+
+if(PYTHON)
+  set(site ${PREFIX}/${PYTHON_DIR})
+  if(IS_ABSOLUTE ${PYTHON_DIR} OR NOT EXISTS ${site}/nlnm_rms/__init__.py)
+    message(FATAL_ERROR "nlnm_rms is not installed in ${PYTHON_DIR} of the prefix")
+  endif()
+  # A clean environment: no LD_LIBRARY_PATH, no PYTHONPATH but the prefix's, away from the build.
+  execute_process(
+    COMMAND env -i PATH=/usr/bin:/bin PYTHONPATH=${site} PYTHONDONTWRITEBYTECODE=1 ${PYTHON} -c
+      "import nlnm_rms; assert nlnm_rms.__file__.startswith('${site}'); print(nlnm_rms.band(0.1, 1).acceleration)"
+    WORKING_DIRECTORY ${PREFIX}
+    OUTPUT_VARIABLE printed RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT printed MATCHES "^3.404")
+    message(FATAL_ERROR "the installed module does not answer: status ${status}, ${printed}")
+  endif()
 endif()

@@ -13,6 +13,7 @@ import numpy as np
 import pytest
 
 import nlnm_rms
+import readme_session
 
 PROGRAM = os.environ["NLNM_RMS_PROGRAM"]
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
@@ -337,3 +338,8 @@ def test_the_stub_declares_what_the_module_has():
             assert fields == list(thing._fields), name
     for method in ("rms", "levels", "psd", "compare"):
         assert getattr(nlnm_rms.Curve, method).__doc__
+
+
+def test_the_readme_session_gives_what_it_shows():
+    tried, failed = readme_session.run_session(SOURCE / "README.md")
+    assert tried >= 10 and failed == 0
