@@ -101,7 +101,7 @@ def _edges(value, name):
             f"{name} is a number, a text with a unit, or an array of them, "
             f"not {type(value).__name__}"
         )
-    return array.astype(np.float64), None
+    return array.astype(np.float64, copy=False), None
 
 
 def _flat(array, shape):

@@ -1,0 +1,49 @@
+"""A million bands in one call of nlnm_rms, timed: the NLNM's rms over each third-octave band,
+and a curve's, over the bands that bench/bands_bench.cpp answers in its C++ loop. Prints the
+fastest of REPEATS runs of each in ms, as "name ms", and the NLNM's million bands split over
+four threads, which run side by side while the core holds no GIL.
+
+    PYTHONPATH=build/python python3 bench/python_bands.py [REPEATS]
+"""
+
+import sys
+import threading
+import time
+
+import numpy as np
+
+import nlnm_rms
+
+BAND_COUNT = 1_000_000
+REPEATS = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+
+lower = 10.0 ** (-4 + 7.0 * np.arange(BAND_COUNT) / BAND_COUNT)
+upper = lower * np.cbrt(2.0)
+sensor = nlnm_rms.Curve(
+    [0.001, 0.01, 0.1, 1, 10, 50], [-172, -186, -178, -176, -166, -150], name="sensor"
+)
+
+
+def fastest(call):
+    times = []
+    for _ in range(REPEATS):
+        start = time.perf_counter()
+        call()
+        times.append(time.perf_counter() - start)
+    return 1000 * min(times)
+
+
+def in_threads(count):
+    parts = np.array_split(np.arange(BAND_COUNT), count)
+    threads = [
+        threading.Thread(target=nlnm_rms.band, args=(lower[part], upper[part])) for part in parts
+    ]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+
+print(f"nlnmMillionBands {fastest(lambda: nlnm_rms.band(lower, upper)):.1f}")
+print(f"curveMillionBands {fastest(lambda: sensor.rms(lower, upper)):.1f}")
+print(f"nlnmMillionBands_4threads {fastest(lambda: in_threads(4)):.1f}")
