@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A million bands in one Python call against the same loop in C++: runs bench/bands_bench and
 # bench/python_bands.py on the same bands, alternately, and prints each one's fastest time and
-# the ratio of Python's to C++'s. The issue's bound is 1.1.
+# the ratio of Python's to C++'s, which should stay within 1.1: the module's own cost, its
+# arrays' conversions and its notes, next to nothing beside the bands'.
 #   bench/python_bands.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=$1

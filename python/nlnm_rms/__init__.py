@@ -331,7 +331,8 @@ def read_curve(path, columns=None):
     (FileNotFoundError, PermissionError, ...) with its path; one whose content gives no curve,
     ValueError naming the file and the line. Rows at 0 Hz are skipped with a warning each.
     """
-    path = os.fsdecode(os.fspath(path))
+    # The path goes to the core as the bytes that name the file, whatever their encoding.
+    path = os.fsencode(os.fspath(path))
     if columns is not None and not isinstance(columns, str):
         raise TypeError(f"columns is a text, AXIS,LEVEL, not {type(columns).__name__}")
     table, skipped = _core.read_curve(path, columns)
