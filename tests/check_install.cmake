@@ -19,7 +19,7 @@ endif()
 
 if(PYTHON)
   set(site ${PREFIX}/${PYTHON_DIR})
-  if(IS_ABSOLUTE ${PYTHON_DIR} OR NOT EXISTS ${site}/nlnm_rms/__init__.py)
+  if(PYTHON_DIR STREQUAL "" OR IS_ABSOLUTE "${PYTHON_DIR}" OR NOT EXISTS ${site}/nlnm_rms/__init__.py)
     message(FATAL_ERROR "nlnm_rms is not installed in ${PYTHON_DIR} of the prefix")
   endif()
   # A clean environment: no LD_LIBRARY_PATH, no PYTHONPATH but the prefix's, away from the build.
