@@ -24,11 +24,11 @@ if(PYTHON)
   endif()
   # A clean environment: no LD_LIBRARY_PATH, no PYTHONPATH but the prefix's, away from the build.
   execute_process(
-    COMMAND env -i PATH=/usr/bin:/bin PYTHONPATH=${site} PYTHONDONTWRITEBYTECODE=1 ${PYTHON} -c
-      "import nlnm_rms; assert nlnm_rms.__file__.startswith('${site}'); print(nlnm_rms.band(0.1, 1).acceleration)"
+    COMMAND env -i PATH=/usr/bin:/bin PYTHONPATH=${site} PYTHONDONTWRITEBYTECODE=1 ${PYTHON}
+      ${CMAKE_CURRENT_LIST_DIR}/installed_module.py ${site}
     WORKING_DIRECTORY ${PREFIX}
-    OUTPUT_VARIABLE printed RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT printed MATCHES "^3.404")
-    message(FATAL_ERROR "the installed module does not answer: status ${status}, ${printed}")
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the installed module does not load or answer: status ${status}")
   endif()
 endif()
