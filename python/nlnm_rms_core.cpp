@@ -247,16 +247,18 @@ py::tuple gridEdges(double f1, bool f1Period, double f2, bool f2Period, int step
     return py::make_tuple(py::array(py::cast(lower)), py::array(py::cast(upper)));
 }
 
+// The columns of a curve given as arrays, named as a file's header names them, in any case.
 CurveColumns curveColumnsOf(const std::string& axisKind, const std::string& form) {
-    const std::optional<CurveColumns> columns = curveColumnsNamed(axisKind + "," + form);
-    if (!curveColumnsNamed(axisKind + ",acceleration_db")) {
+    if (const std::optional<CurveColumns> columns = curveColumnsNamed(axisKind + "," + form)) {
+        return *columns;
+    }
+    // Which of the two is wrong: the axis is known where it goes with any level form.
+    const std::string anyForm(levelFormName(LevelForm::ACCELERATION_DB));
+    if (!curveColumnsNamed(axisKind + "," + anyForm)) {
         throw py::value_error(quotedName(axisKind) +
                               " is not an axis: " + std::string(AXIS_COLUMN_NAMES));
     }
-    if (!columns) {
-        throw py::value_error(quotedName(form) + " is not a level form: " + levelColumnNames());
-    }
-    return *columns;
+    throw py::value_error(quotedName(form) + " is not a level form: " + levelColumnNames());
 }
 
 // A curve from two arrays, and the indices of the points at 0 Hz that were skipped.

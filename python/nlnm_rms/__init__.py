@@ -160,7 +160,7 @@ def _answer(table, f1, f2, levels):
 def _psd(table, frequency_hz):
     frequencies = np.asarray(frequency_hz)
     if frequencies.dtype.kind not in "iuf":
-        raise TypeError(f"frequency_hz is a number or an array of numbers in Hz")
+        raise TypeError("frequency_hz is a number or an array of numbers in Hz")
     shape = None if frequencies.ndim == 0 else frequencies.shape
     flat = np.ascontiguousarray(frequencies, dtype=np.float64).ravel()
     return Psd(*_shaped(_core.table_levels(table, flat, shape is not None), shape))

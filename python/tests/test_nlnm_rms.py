@@ -106,10 +106,8 @@ def test_arrays_give_what_scalars_give():
     f1 = np.array([f for f, _ in BANDS])
     f2 = np.array([f for _, f in BANDS])
     loaded = curves()
-    cases = [
-        (lambda a, b, m=m: nlnm_rms.band(a, b, m), len(nlnm_rms.Figures._fields))
-        for m in nlnm_rms.models()
-    ] + [(nlnm_rms.levels, 4)]
+    cases = [(lambda a, b, m=m: nlnm_rms.band(a, b, m), 4) for m in nlnm_rms.models()]
+    cases += [(nlnm_rms.levels, 4)]
     for curve in loaded.values():
         cases += [(curve.rms, 4), (curve.levels, 4)]
         cases += [(lambda a, b, c=curve, m=m: c.compare(m, a, b), 7) for m in nlnm_rms.models()]
