@@ -16,6 +16,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -101,9 +102,29 @@ std::size_t bandCount(const EdgeArrays& first, const EdgeArrays& second) {
     return static_cast<std::size_t>(first.values.size());
 }
 
-DoubleArray emptyColumn(std::size_t count) {
-    return DoubleArray(static_cast<py::ssize_t>(count));
-}
+// `Count` fresh columns of `rows` doubles each, for the core to write, and the tuple of them.
+template <std::size_t Count>
+struct ResultColumns {
+    std::array<DoubleArray, Count> arrays;
+    double* data[Count];
+    explicit ResultColumns(std::size_t rows) {
+        for (std::size_t k = 0; k < Count; ++k) {
+            arrays[k] = DoubleArray(static_cast<py::ssize_t>(rows));
+            data[k] = arrays[k].mutable_data();
+        }
+    }
+    // The columns, then `extra` where one is given.
+    py::tuple tuple(const py::object& extra = py::object()) const {
+        py::tuple all(Count + (extra ? 1 : 0));
+        for (std::size_t k = 0; k < Count; ++k) {
+            all[k] = arrays[k];
+        }
+        if (extra) {
+            all[Count] = extra;
+        }
+        return all;
+    }
+};
 
 // The reading of one edge as the command line reads it: its value and whether it is a period.
 std::pair<double, bool> edgeOfText(const std::string& text) {
@@ -122,19 +143,15 @@ py::tuple answerBands(const NoiseTable& table, const DoubleArray& f1,
     const EdgeArrays first = edgeArrays(f1, f1Periods);
     const EdgeArrays second = edgeArrays(f2, f2Periods);
     const std::size_t count = bandCount(first, second);
-    std::array<DoubleArray, FIGURE_COUNT> figures;
-    double* columns[FIGURE_COUNT];
-    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
-        figures[f] = emptyColumn(count);
-        columns[f] = figures[f].mutable_data();
-    }
+    ResultColumns<FIGURE_COUNT> figures(count);
     NoteColumn notes;
     std::optional<BandFault> fault;
     {
         py::gil_scoped_release released;
-        fault = answerBandColumns(table.table, table.model != nullptr ? answerBand : answerCurve,
-                                  first.column(), second.column(), count,
-                                  levels ? BandFigures::LEVELS : BandFigures::RMS, columns, notes);
+        fault =
+            answerBandColumns(table.table, table.model != nullptr ? answerBand : answerCurve,
+                              first.column(), second.column(), count,
+                              levels ? BandFigures::LEVELS : BandFigures::RMS, figures.data, notes);
     }
     if (fault) {
         throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
@@ -148,12 +165,7 @@ py::tuple answerBands(const NoiseTable& table, const DoubleArray& f1,
         Py_INCREF(text);
         PyList_SET_ITEM(noteList.ptr(), static_cast<py::ssize_t>(i), text);
     }
-    py::tuple answered(FIGURE_COUNT + 1);
-    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
-        answered[f] = figures[f];
-    }
-    answered[FIGURE_COUNT] = noteList;
-    return answered;
+    return figures.tuple(noteList);
 }
 
 // A curve against a model over each band: the dB per figure, the common part's edges and the
@@ -165,19 +177,13 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
     const EdgeArrays first = edgeArrays(f1, f1Periods);
     const EdgeArrays second = edgeArrays(f2, f2Periods);
     const std::size_t count = bandCount(first, second);
-    constexpr std::size_t FIELDS = FIGURE_COUNT + 4;
-    std::array<DoubleArray, FIELDS> fields;
-    for (DoubleArray& field : fields) {
-        field = emptyColumn(count);
-    }
+    ResultColumns<FIGURE_COUNT + 4> fields(count);
     ComparisonColumns columns{};
-    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
-        columns.decibels[f] = fields[f].mutable_data();
-    }
-    columns.commonLower = fields[FIGURE_COUNT].mutable_data();
-    columns.commonUpper = fields[FIGURE_COUNT + 1].mutable_data();
-    columns.belowPercent = fields[FIGURE_COUNT + 2].mutable_data();
-    columns.abovePercent = fields[FIGURE_COUNT + 3].mutable_data();
+    std::copy_n(fields.data, FIGURE_COUNT, columns.decibels);
+    columns.commonLower = fields.data[FIGURE_COUNT];
+    columns.commonUpper = fields.data[FIGURE_COUNT + 1];
+    columns.belowPercent = fields.data[FIGURE_COUNT + 2];
+    columns.abovePercent = fields.data[FIGURE_COUNT + 3];
     std::optional<BandFault> fault;
     {
         py::gil_scoped_release released;
@@ -187,36 +193,23 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
     if (fault) {
         throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
     }
-    py::tuple compared(FIELDS);
-    for (std::size_t k = 0; k < FIELDS; ++k) {
-        compared[k] = fields[k];
-    }
-    return compared;
+    return fields.tuple();
 }
 
 // The table's level in dB at each frequency, per figure.
 py::tuple tableLevels(const NoiseTable& table, const DoubleArray& frequencies, bool indexed) {
     const auto count = static_cast<std::size_t>(frequencies.size());
-    std::array<DoubleArray, FIGURE_COUNT> figures;
-    double* columns[FIGURE_COUNT];
-    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
-        figures[f] = emptyColumn(count);
-        columns[f] = figures[f].mutable_data();
-    }
+    ResultColumns<FIGURE_COUNT> figures(count);
     std::optional<std::size_t> fault;
     {
         py::gil_scoped_release released;
-        fault = levelColumns(table.table, frequencies.data(), count, columns);
+        fault = levelColumns(table.table, frequencies.data(), count, figures.data);
     }
     if (fault) {
         throw py::value_error(
             elementMessage("point", *fault, indexed, "a frequency must be positive and finite"));
     }
-    py::tuple levels(FIGURE_COUNT);
-    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
-        levels[f] = figures[f];
-    }
-    return levels;
+    return figures.tuple();
 }
 
 // The edges of a grid, as the CSV table gives them, in Hz.
@@ -244,7 +237,8 @@ py::tuple gridEdges(double f1, bool f1Period, double f2, bool f2Period, int step
         lower.push_back(band.f1);
         upper.push_back(band.f2);
     }
-    return py::make_tuple(py::array(py::cast(lower)), py::array(py::cast(upper)));
+    const auto size = static_cast<py::ssize_t>(lower.size());
+    return py::make_tuple(DoubleArray(size, lower.data()), DoubleArray(size, upper.data()));
 }
 
 // The columns of a curve given as arrays, named as a file's header names them, in any case.

@@ -6,7 +6,6 @@ loads and lists the models.
 """
 
 import glob
-import importlib.util
 import os
 import sys
 
@@ -16,9 +15,10 @@ assert len(extensions) == 1, extensions
 try:
     import numpy  # noqa: F401
 except ImportError:
-    spec = importlib.util.spec_from_file_location("_core", extensions[0])
-    core = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(core)
+    # The extension alone, imported from its own folder as a module of its own.
+    sys.path.insert(0, os.path.dirname(extensions[0]))
+    import _core as core
+
     assert core.models() == ["nlnm", "nhnm"], core.models()
     print(f"{extensions[0]} loads; this Python has no numpy to import the package with")
     sys.exit(0)

@@ -206,6 +206,14 @@ def _grid_steps(count, name):
     return int(count)
 
 
+def _single_edge(value, name):
+    """One edge of a grid: its value, and whether it is a period."""
+    values, periods = _edges(value, name)
+    if values.ndim != 0:
+        raise TypeError("a grid's f1 and f2 are single edges, not arrays")
+    return float(values), periods is not None and bool(periods)
+
+
 def grid(f1, f2, per_octave=None, per_decade=None, centred=False):
     """The edges of a grid of fractional-octave or fractional-decade bands over f1 to f2.
 
@@ -220,19 +228,7 @@ def grid(f1, f2, per_octave=None, per_decade=None, centred=False):
         steps, base = _grid_steps(per_octave, "per_octave"), 2.0
     else:
         steps, base = _grid_steps(per_decade, "per_decade"), 10.0
-    values1, periods1 = _edges(f1, "f1")
-    values2, periods2 = _edges(f2, "f2")
-    if values1.ndim != 0 or values2.ndim != 0:
-        raise TypeError("a grid's f1 and f2 are single edges, not arrays")
-    return _core.grid(
-        float(values1),
-        bool(periods1) if periods1 is not None else False,
-        float(values2),
-        bool(periods2) if periods2 is not None else False,
-        steps,
-        base,
-        bool(centred),
-    )
+    return _core.grid(*_single_edge(f1, "f1"), *_single_edge(f2, "f2"), steps, base, bool(centred))
 
 
 class Curve:
