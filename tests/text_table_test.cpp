@@ -251,6 +251,12 @@ TEST(BandsFileTest, FaultsByLineUnderAndWithoutAHeader) {
         {"f1,f2\n1 10\n", // names, but not those of bands
          "nlnm-rms: line 1: a header names the columns f1_hz and f2_hz, or f1_s and f2_s\n",
          "1 10\n"},
+        {"f1_hz,f2_hz,F1_Hz\n1,10,2\n", // which f1 is meant is not known
+         "nlnm-rms: line 1: two f1_hz columns, f1_hz and F1_Hz: one only\n"
+         "nlnm-rms: line 2: three numbers, not two\n",
+         ""},
+        {"f1_s;f2_s;f2_s\n", "nlnm-rms: line 1: two f2_s columns, f2_s and f2_s: one only\n", ""},
+        {"# f1_hz f1_hz f2_hz\n1 10\n", "", "1 10\n"},    // a comment still
         {"# note\n# model\n1 10\n", "", "1 10\n"},        // comments that happen to be column names
         {"\n\nfrequency from, to\n# f1_hz f2_hz\n1 10\n", // too late to be a header
          "nlnm-rms: line 3: a header names the columns f1_hz and f2_hz, or f1_s and f2_s\n",
