@@ -128,6 +128,30 @@ std::optional<std::string> bandOfRow(const BandsFile& file, FrequencyBand& band)
     return std::nullopt;
 }
 
+// Where the next line is a plain row of numbers (text_table.hpp), as a program writes a long
+// file of bands, its band straight from the input: the two numbers of a line without a header,
+// or the edge columns of a row under one. The same band or fault as the line read field by
+// field gives; none where the line is not such a row.
+std::optional<BandLine> readPlainBandRow(BandsFile& file, FrequencyBand& band, std::string& why) {
+    constexpr std::size_t MOST_ROW_NUMBERS = 8;
+    const std::size_t count = file.table.hasHeader ? file.table.columnNames.size() : 2;
+    double row[MOST_ROW_NUMBERS];
+    if (count > MOST_ROW_NUMBERS || !readNumberRow(file.table, row, count)) {
+        return std::nullopt;
+    }
+    BandEdge f1{row[0], EdgeKind::FREQUENCY};
+    BandEdge f2{row[1], EdgeKind::FREQUENCY};
+    if (file.table.hasHeader) {
+        f1 = {row[static_cast<std::size_t>(file.f1Column)], file.unitless};
+        f2 = {row[static_cast<std::size_t>(file.f2Column)], file.unitless};
+    }
+    if (const std::optional<std::string_view> refusal = bandOfEdges(f1, f2, band)) {
+        why = *refusal;
+        return BandLine::FAULT;
+    }
+    return BandLine::BAND;
+}
+
 } // namespace
 
 const std::vector<std::string_view> BAND_COLUMN_NAMES = {
@@ -155,6 +179,9 @@ BandsFile bandsFile(LineInput& input) {
 }
 
 BandLine readBandLine(BandsFile& file, FrequencyBand& band, std::string& why) {
+    if (const std::optional<BandLine> plain = readPlainBandRow(file, band, why)) {
+        return *plain;
+    }
     for (;;) {
         switch (readTableLine(file.table)) {
         case TableLineKind::END:

@@ -254,10 +254,12 @@ TextTable textTable(LineInput& input, std::vector<std::string_view> knownNames) 
 }
 
 bool readNumberRow(TextTable& table, double* values, std::size_t count) {
-    if (!table.hasHeader || count == 0) {
+    if (count == 0) {
         return false;
     }
-    const char separator = separatorCharacter(table.separator);
+    // Without a header, runs of blanks part the numbers of a line that holds no comma or
+    // semicolon, and a plain row holds none.
+    const char separator = table.hasHeader ? separatorCharacter(table.separator) : '\0';
     const std::string_view held = heldText(*table.input);
     const char* const last = held.data() + held.size();
     const char* at = separator == '\0' ? numbersPartedByBlanks(held.data(), last, values, count)
