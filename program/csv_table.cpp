@@ -20,14 +20,54 @@ namespace nlnm {
 
 namespace {
 
+// Whether `field` is quoted in the table: where it holds a separator, a quote or a line end,
+// or blanks at an end that a reader would trim.
+bool needsCsvQuotes(std::string_view field) {
+    return field.find_first_of(",;\"\r\n\t") != std::string_view::npos ||
+           (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+}
+
 // The comparison's columns: versus, the common part's two edges, a ratio per figure, and the
 // shares below and above.
 constexpr std::size_t COMPARISON_COLUMNS = 5 + std::size(ANSWER_FIGURES);
 
+// A row of the table as it is made: its text, written out whole once the row is done, so that
+// the stream's checks are made once a row and not once a field (a million bands' table is
+// eight million numbers).
+struct CsvRow {
+    std::string text;
+};
+
+CsvRow& operator<<(CsvRow& row, char c) {
+    row.text += c;
+    return row;
+}
+
+CsvRow& operator<<(CsvRow& row, std::string_view text) {
+    row.text += text;
+    return row;
+}
+
+// `field` as writeCsvField writes it.
+void writeCsvField(CsvRow& row, std::string_view field) {
+    if (!needsCsvQuotes(field)) {
+        row.text += field;
+        return;
+    }
+    row.text += '"';
+    for (const char c : field) {
+        row.text += c;
+        if (c == '"') {
+            row.text += '"';
+        }
+    }
+    row.text += '"';
+}
+
 // A table's answer: its name, the band, every figure in the shortest text that reads back as
 // the same double, and the note column, which says short what the dialogue says in a line of
 // its own.
-void writeAnswerFields(std::ostream& output, const BandAnswer& answer) {
+void writeAnswerFields(CsvRow& output, const BandAnswer& answer) {
     writeCsvField(output, answer.table->name);
     output << ',' << shortestText(answer.band.f1).view() << ','
            << shortestText(answer.band.f2).view();
@@ -42,7 +82,7 @@ void writeAnswerFields(std::ostream& output, const BandAnswer& answer) {
 }
 
 // The band levels in dB, last in every row; empty where there is none.
-void writeLevelFields(std::ostream& output, const BandAnswer& answer) {
+void writeLevelFields(CsvRow& output, const BandAnswer& answer) {
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         output << ',';
         if (const std::optional<double> level = bandLevel(answer, figure.value)) {
@@ -53,7 +93,7 @@ void writeLevelFields(std::ostream& output, const BandAnswer& answer) {
 
 // A curve's comparison with one model in full; empty fields where there is nothing in common or
 // a ratio has no value.
-void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus) {
+void writeComparisonFields(CsvRow& output, const CurveVersusModel& versus) {
     output << ',' << versus.model->name;
     const CurveComparison& comparison = versus.comparison;
     if (!comparison.overlaps) {
@@ -75,15 +115,20 @@ void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus)
 
 // The rows of a band: each chosen model's, the NLNM first, then each curve's against each
 // chosen model. With curves, a model's row leaves the comparison's columns empty.
-void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& tables,
+void writeCsvRows(std::ostream& stream, FrequencyBand band, const NoiseTables& tables,
                   bool withCentre = false) {
     const bool withCurves = !tables.curves.empty();
+    // The text of a row, its room kept from band to band.
+    thread_local CsvRow output;
+    output.text.clear();
     // A centred grid's band ends each of its rows with its centre.
-    const auto endRow = [&output, &band, withCentre] {
+    const auto endRow = [&stream, &band, withCentre] {
         if (withCentre) {
             output << ',' << shortestText(band.centre).view();
         }
         output << '\n';
+        stream.write(output.text.data(), static_cast<std::streamsize>(output.text.size()));
+        output.text.clear();
     };
     for (const BuiltInModel* model : tables.models) {
         const BandAnswer answer = answerBand(model->table, band);
@@ -213,9 +258,7 @@ int writeCsvTable(const RunSettings& settings, ProgramStreams streams,
 }
 
 void writeCsvField(std::ostream& output, std::string_view field) {
-    const bool quoted = field.find_first_of(",;\"\r\n\t") != std::string_view::npos ||
-                        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
-    if (!quoted) {
+    if (!needsCsvQuotes(field)) {
         output << field;
         return;
     }
