@@ -95,7 +95,8 @@ TEST(ShortestTextTest, TheTextOfToChars) {
     for (const double value : values) {
         char expected[64];
         const std::to_chars_result end = std::to_chars(expected, expected + sizeof expected, value);
-        const std::string_view text = shortestText(value).view();
+        const ShortestText written = shortestText(value);
+        const std::string_view text = written.view();
         if (text != std::string_view(expected, static_cast<std::size_t>(end.ptr - expected)) &&
             ++different <= 10) {
             ADD_FAILURE() << std::string(expected, end.ptr) << " written as " << text;
