@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -33,35 +34,62 @@ constexpr std::size_t COMPARISON_COLUMNS = 5 + std::size(ANSWER_FIGURES);
 
 // A row of the table as it is made: its text, written out whole once the row is done, so that
 // the stream's checks are made once a row and not once a field (a million bands' table is
-// eight million numbers).
+// eight million numbers). Kept from band to band, so that its room is made once.
 struct CsvRow {
-    std::string text;
+    std::unique_ptr<char[]> room;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
 };
 
+// Where `more` bytes go after the text, the room grown where it is short.
+char* roomFor(CsvRow& row, std::size_t more) {
+    if (row.size + more > row.capacity) {
+        const std::size_t capacity = std::max(2 * row.capacity, row.size + more + 256);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (row.size > 0) {
+            std::memcpy(grown.get(), row.room.get(), row.size);
+        }
+        row.room = std::move(grown);
+        row.capacity = capacity;
+    }
+    return row.room.get() + row.size;
+}
+
 CsvRow& operator<<(CsvRow& row, char c) {
-    row.text += c;
+    *roomFor(row, 1) = c;
+    ++row.size;
     return row;
 }
 
 CsvRow& operator<<(CsvRow& row, std::string_view text) {
-    row.text += text;
+    if (!text.empty()) {
+        std::memcpy(roomFor(row, text.size()), text.data(), text.size());
+        row.size += text.size();
+    }
+    return row;
+}
+
+// A number: all the room of its text copied at once, of one size, and its length counted.
+CsvRow& operator<<(CsvRow& row, const ShortestText& number) {
+    std::memcpy(roomFor(row, sizeof number.digits), number.digits, sizeof number.digits);
+    row.size += number.length;
     return row;
 }
 
 // `field` as writeCsvField writes it.
 void writeCsvField(CsvRow& row, std::string_view field) {
     if (!needsCsvQuotes(field)) {
-        row.text += field;
+        row << field;
         return;
     }
-    row.text += '"';
+    row << '"';
     for (const char c : field) {
-        row.text += c;
+        row << c;
         if (c == '"') {
-            row.text += '"';
+            row << '"';
         }
     }
-    row.text += '"';
+    row << '"';
 }
 
 // A table's answer: its name, the band, every figure in the shortest text that reads back as
@@ -69,13 +97,12 @@ void writeCsvField(CsvRow& row, std::string_view field) {
 // its own.
 void writeAnswerFields(CsvRow& output, const BandAnswer& answer) {
     writeCsvField(output, answer.table->name);
-    output << ',' << shortestText(answer.band.f1).view() << ','
-           << shortestText(answer.band.f2).view();
+    output << ',' << shortestText(answer.band.f1) << ',' << shortestText(answer.band.f2);
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         // A table with no level over the band has no figure there: the field stays empty.
         output << ',';
         if (answer.covered.any) {
-            output << shortestText(answer.result.*figure.value).view();
+            output << shortestText(answer.result.*figure.value);
         }
     }
     output << ',' << noteText(answer);
@@ -86,7 +113,7 @@ void writeLevelFields(CsvRow& output, const BandAnswer& answer) {
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         output << ',';
         if (const std::optional<double> level = bandLevel(answer, figure.value)) {
-            output << shortestText(*level).view();
+            output << shortestText(*level);
         }
     }
 }
@@ -100,17 +127,16 @@ void writeComparisonFields(CsvRow& output, const CurveVersusModel& versus) {
         output << std::string(COMPARISON_COLUMNS - 1, ',');
         return;
     }
-    output << ',' << shortestText(comparison.lower).view() << ','
-           << shortestText(comparison.upper).view();
+    output << ',' << shortestText(comparison.lower) << ',' << shortestText(comparison.upper);
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         output << ',';
         if (const std::optional<double> decibels =
                 ratioDecibels(comparison.curve.*figure.value, comparison.model.*figure.value)) {
-            output << shortestText(*decibels).view();
+            output << shortestText(*decibels);
         }
     }
-    output << ',' << shortestText(100 * comparison.belowShare).view() << ','
-           << shortestText(100 * comparison.aboveShare).view();
+    output << ',' << shortestText(100 * comparison.belowShare) << ','
+           << shortestText(100 * comparison.aboveShare);
 }
 
 // The rows of a band: each chosen model's, the NLNM first, then each curve's against each
@@ -118,17 +144,16 @@ void writeComparisonFields(CsvRow& output, const CurveVersusModel& versus) {
 void writeCsvRows(std::ostream& stream, FrequencyBand band, const NoiseTables& tables,
                   bool withCentre = false) {
     const bool withCurves = !tables.curves.empty();
-    // The text of a row, its room kept from band to band.
     thread_local CsvRow output;
-    output.text.clear();
+    output.size = 0;
     // A centred grid's band ends each of its rows with its centre.
     const auto endRow = [&stream, &band, withCentre] {
         if (withCentre) {
-            output << ',' << shortestText(band.centre).view();
+            output << ',' << shortestText(band.centre);
         }
         output << '\n';
-        stream.write(output.text.data(), static_cast<std::streamsize>(output.text.size()));
-        output.text.clear();
+        stream.write(output.room.get(), static_cast<std::streamsize>(output.size));
+        output.size = 0;
     };
     for (const BuiltInModel* model : tables.models) {
         const BandAnswer answer = answerBand(model->table, band);
