@@ -144,8 +144,8 @@ TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
 // A curve of many points, longer than the input's buffer, read from a file in either order,
 // its fields parted by commas or, as numpy's savetxt writes them, by blanks under a "# " header,
 // and with lines of other kinds among its plain rows (blanks around a field, a comment, a blank
-// line, "\r\n", a lone "\r", a quoted field): the table of its points, to the bit, as built from
-// the same doubles.
+// line, "\r\n", a lone "\r", a quoted field), or without a header, its columns named by the
+// caller: the table of its points, to the bit, as built from the same doubles.
 TEST_F(CurveFileTest, ALongFileGivesTheTableOfItsPoints) {
     std::vector<CurvePoint> points;
     for (int i = 0; i < 20000; ++i) {
@@ -162,6 +162,7 @@ TEST_F(CurveFileTest, ALongFileGivesTheTableOfItsPoints) {
     const Parting partings[] = {
         {"frequency_hz,acceleration_db\n", ",", " , "},
         {"# frequency_hz acceleration_db\n", " ", " \t  "},
+        {"", " ", "  "}, // no header: the columns named by the caller, and no field quoted
     };
     for (const Parting& parting : partings) {
         for (const bool rising : {true, false}) {
@@ -182,7 +183,9 @@ TEST_F(CurveFileTest, ALongFileGivesTheTableOfItsPoints) {
                     file += row + "\r\n";
                     break;
                 case 33:
-                    file += "\"" + axis + "\"" + parting.separator + level + "\n";
+                    file += *parting.header == '\0'
+                                ? row + "\n"
+                                : "\"" + axis + "\"" + parting.separator + level + "\n";
                     break;
                 case 41:
                     file += row + "\r"; // an old spreadsheet's line end
@@ -197,7 +200,8 @@ TEST_F(CurveFileTest, ALongFileGivesTheTableOfItsPoints) {
             const int descriptor = open(path.c_str(), O_RDONLY);
             ASSERT_GE(descriptor, 0);
             LineInput input = descriptorInput(descriptor, nullptr, true);
-            const CurveRead read = readCurve(input, std::nullopt, "long");
+            const CurveRead read =
+                readCurve(input, curveColumnsNamed("frequency_hz,acceleration_db"), "long");
             close(descriptor);
             ASSERT_EQ(read.fault, "");
             ASSERT_EQ(read.curve.rowCount, expected.rowCount);
