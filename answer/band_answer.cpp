@@ -13,9 +13,14 @@ namespace {
 // What --model takes besides each model's key: every built-in model at once.
 constexpr std::string_view EVERY_MODEL = "both";
 
-BandAnswer answerWith(const ModelTable& table, FrequencyBand band, BandResult result) {
+BandAnswer answerWith(const ModelTable& table, FrequencyBand band, MeanSquares meanSquares) {
     const BandNotes notes{band.f2 > rowsHighestFrequency(table), band.f1 < lowestFrequency(table)};
-    return {&table, band, notes, result, coveredPart(table, band.f1, band.f2)};
+    return {&table,
+            band,
+            notes,
+            meanSquares,
+            figuresOf(meanSquares),
+            coveredPart(table, band.f1, band.f2)};
 }
 
 } // namespace
@@ -52,7 +57,7 @@ BandAnswer answerBand(const ModelTable& model, FrequencyBand band) {
 }
 
 BandAnswer answerCurve(const ModelTable& curve, FrequencyBand band) {
-    return answerWith(curve, band, integrateExactly(curve, band.f1, band.f2));
+    return answerWith(curve, band, bandMeanSquares(curve, band.f1, band.f2));
 }
 
 std::string noteNumber(double value) {
@@ -72,8 +77,8 @@ std::string noteNumber(double value) {
     return shortest.substr(0, mark) + (negative ? "e-" : "e") + shortest.substr(digits);
 }
 
-std::optional<double> bandLevel(const BandAnswer& answer, double BandResult::*figure) {
-    const double rms = answer.result.*figure;
+std::optional<double> bandLevel(const BandAnswer& answer, const AnswerFigure& figure) {
+    const double rms = answer.figures.of(figure);
     const double meanSquare = rms * rms;
     if (!answer.covered.any || !(meanSquare > 0)) {
         return std::nullopt;
@@ -104,11 +109,17 @@ CurveVersusModel compareWithModel(const BandAnswer& curveAnswer, const BuiltInMo
     const ModelTable& curve = *curveAnswer.table;
     const FrequencyBand band = curveAnswer.band;
     const CurveComparison comparison =
-        compareCurve(curve, model.table, band.f1, band.f2, &curveAnswer.result);
+        compareCurve(curve, model.table, band.f1, band.f2, &curveAnswer.meanSquares);
     const bool wholeBand =
         comparison.overlaps && comparison.lower == band.f1 && comparison.upper == band.f2;
     const bool reportBelow = model.bound == NoiseBound::LOW;
-    return {&curve, &model.table, comparison, wholeBand, reportBelow};
+    return {&curve,
+            &model.table,
+            comparison,
+            figuresOf(comparison.curve),
+            figuresOf(comparison.model),
+            wholeBand,
+            reportBelow};
 }
 
 PeriodRange commonPeriods(const CurveVersusModel& versus, const FrequencyBand& band) {

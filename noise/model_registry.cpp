@@ -99,8 +99,4 @@ void loadModelTable() {
     builtInModels();
 }
 
-double modelLevel(double period) {
-    return modelLevel(nlnmTable(), period);
-}
-
 } // namespace nlnm

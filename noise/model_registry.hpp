@@ -40,7 +40,4 @@ const ModelTable& nlnmTable();
 // not pay for it. Nothing depends on this having run.
 void loadModelTable();
 
-// The NLNM's level at `period`: modelLevel of its table.
-double modelLevel(double period);
-
 } // namespace nlnm

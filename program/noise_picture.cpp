@@ -25,8 +25,11 @@ std::string legendDetail(const BandAnswer& answer) {
     }
     std::string detail;
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        detail += detail.empty() ? "" : ", ";
-        detail += legendFigure(answer.result.*figure.value) + " " + std::string(figure.legendUnit);
+        if (shows(figure, SHOWN_AS_RMS)) {
+            detail += detail.empty() ? "" : ", ";
+            detail +=
+                legendFigure(answer.figures.of(figure)) + " " + std::string(figure.legendUnit);
+        }
     }
     return detail;
 }
@@ -112,7 +115,8 @@ std::vector<FigurePoint> bandSteps(const std::vector<FrequencyBand>& rising, Ans
     std::vector<FigurePoint> steps;
     steps.reserve(2 * rising.size());
     for (const FrequencyBand& band : rising) {
-        const std::optional<double> level = bandLevel(answer(band), &BandResult::acceleration);
+        const std::optional<double> level =
+            bandLevel(answer(band), ANSWER_FIGURES[ACCELERATION_FIGURE]);
         const PeriodSpan span = periodSpan(band);
         const double drawn = level ? *level : NAN;
         steps.push_back({span.shorter, drawn});
@@ -197,8 +201,9 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
             // Against the first model, in acceleration: how far the curve lies from it.
             if (!tables.models.empty() && answer.covered.any) {
                 const CurveVersusModel versus = compareWithModel(answer, *tables.models.front());
-                const std::optional<double> decibels = ratioDecibels(
-                    versus.comparison.curve.acceleration, versus.comparison.model.acceleration);
+                const std::optional<double> decibels =
+                    ratioDecibels(versus.curveFigures.values[ACCELERATION_FIGURE],
+                                  versus.modelFigures.values[ACCELERATION_FIGURE]);
                 if (versus.comparison.overlaps && decibels) {
                     line.detail += ", " + signedDecibels(*decibels) + " dB vs " +
                                    std::string(tables.models.front()->table.name);

@@ -113,16 +113,19 @@ struct ResultColumns {
             data[k] = arrays[k].mutable_data();
         }
     }
-    // The columns, then `extra` where one is given.
-    py::tuple tuple(const py::object& extra = py::object()) const {
-        py::tuple all(Count + (extra ? 1 : 0));
+    // The columns, the first FIGURE_COUNT only for the figures that `writer` shows, then `extra`
+    // where one is given.
+    py::tuple tuple(FigureWriter writer, const py::object& extra = py::object()) const {
+        py::list all;
         for (std::size_t k = 0; k < Count; ++k) {
-            all[k] = arrays[k];
+            if (k >= FIGURE_COUNT || shows(ANSWER_FIGURES[k], writer)) {
+                all.append(arrays[k]);
+            }
         }
         if (extra) {
-            all[Count] = extra;
+            all.append(extra);
         }
-        return all;
+        return py::tuple(all);
     }
 };
 
@@ -165,7 +168,8 @@ py::tuple answerBands(const NoiseTable& table, const DoubleArray& f1,
         Py_INCREF(text);
         PyList_SET_ITEM(noteList.ptr(), static_cast<py::ssize_t>(i), text);
     }
-    return figures.tuple(noteList);
+    // Python's Figures holds the rms figures, whose levels are NaN where they have none.
+    return figures.tuple(SHOWN_AS_RMS, noteList);
 }
 
 // A curve against a model over each band: the dB per figure, the common part's edges and the
@@ -193,7 +197,7 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
     if (fault) {
         throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
     }
-    return fields.tuple();
+    return fields.tuple(SHOWN_IN_COMPARISONS);
 }
 
 // The table's level in dB at each frequency, per figure.
@@ -209,7 +213,7 @@ py::tuple tableLevels(const NoiseTable& table, const DoubleArray& frequencies, b
         throw py::value_error(
             elementMessage("point", *fault, indexed, "a frequency must be positive and finite"));
     }
-    return figures.tuple();
+    return figures.tuple(SHOWN_AS_DENSITY);
 }
 
 // The edges of a grid, as the CSV table gives them, in Hz.
@@ -344,14 +348,28 @@ PYBIND11_MODULE(_core, module) {
         .def_property_readonly("rows",
                                [](const NoiseTable& table) { return table.table.rowCount; });
 
-    py::list quantities;
-    py::list levelNames;
+    // The fields of Python's tuples, from the figures' entries: Figures' (FIGURES, then
+    // "notes"), Psd's and Comparison's, in the order of the columns the functions return.
+    py::list rmsNames;
+    py::list densityNames;
+    py::list comparisonNames;
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        quantities.append(std::string(figure.quantity));
-        levelNames.append(std::string(figure.listingColumn));
+        if (shows(figure, SHOWN_AS_RMS)) {
+            rmsNames.append(std::string(figure.identifier));
+        }
+        if (shows(figure, SHOWN_AS_DENSITY)) {
+            densityNames.append(densityColumn(figure));
+        }
+        if (shows(figure, SHOWN_IN_COMPARISONS)) {
+            comparisonNames.append(std::string(figure.identifier) + "_db");
+        }
     }
-    module.attr("FIGURES") = py::tuple(quantities);
-    module.attr("DECIBEL_FIGURES") = py::tuple(levelNames);
+    for (const char* field : {"common_f1_hz", "common_f2_hz", "below_percent", "above_percent"}) {
+        comparisonNames.append(field);
+    }
+    module.attr("FIGURES") = py::tuple(rmsNames);
+    module.attr("DECIBEL_FIGURES") = py::tuple(densityNames);
+    module.attr("COMPARISON_FIELDS") = py::tuple(comparisonNames);
 
     module.def("models", [] {
         std::vector<std::string> keys;

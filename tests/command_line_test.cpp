@@ -6,6 +6,8 @@
 #include "program/csv_table.hpp"
 #include "program_run.hpp"
 
+#include "reference/band_rms.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -312,7 +314,7 @@ double readBack(const std::string& text) {
 // One computation behind every way in: the row's figures are the very doubles of the sum.
 TEST(CommandLineTest, CsvRowsHoldTheFiguresInFull) {
     const ProgramRun run = runWith({"--csv", "0.1", "10.5"});
-    const BandResult result = integrateBand(0.1, 10.5);
+    const BandRms result = nlnmRms(0.1, 10.5);
     std::istringstream row(run.output.substr(HEADER.size()));
     std::vector<std::string> fields;
     for (std::string field; std::getline(row, field, ',');) {

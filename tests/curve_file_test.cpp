@@ -9,6 +9,9 @@
 #include "program_run.hpp"
 #include "reference/published_nlnm.hpp"
 
+#include "reference/band_rms.hpp"
+#include "reference/curve_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,14 +89,14 @@ std::string text(double value) {
 // cannot be the table exactly: adjacent rows differ by up to 0.013 dB where they meet.
 TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
     const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
-    const BandResult model = integrateExactly(nlnm, 0.01, 10);
+    const BandRms model = rmsOf(bandMeanSquares(nlnm, 0.01, 10));
     const char* const forms[] = {"acceleration_db",  "velocity_db",  "displacement_db",
                                  "acceleration_psd", "velocity_psd", "displacement_psd",
                                  "acceleration_asd", "velocity_asd", "displacement_asd"};
     for (const char* form : forms) {
         for (const bool periodAxis : {true, false}) {
             std::vector<CurvePoint> risingEnds;
-            BandResult risingFigures{};
+            BandRms risingFigures{};
             for (const bool rising : {true, false}) {
                 std::string file =
                     std::string(periodAxis ? "period_s" : "frequency_hz") + "," + form + "\n";
@@ -110,7 +113,7 @@ TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
                 LineInput input = textInput(file, true);
                 const CurveRead read = readCurve(input, std::nullopt, "x");
                 ASSERT_EQ(read.fault, "");
-                const BandResult curve = integrateExactly(read.curve, 0.01, 10);
+                const BandRms curve = rmsOf(bandMeanSquares(read.curve, 0.01, 10));
                 // Read in either order, a file gives the table of its points in rising period,
                 // to the bit.
                 const std::vector<CurvePoint> ends = segmentEnds(read.curve);

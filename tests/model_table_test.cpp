@@ -5,6 +5,8 @@
 #include "reference/published_nhnm.hpp"
 #include "reference/published_nlnm.hpp"
 
+#include "reference/band_rms.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,10 +110,10 @@ TEST_F(ModelTableTest, EachTableCarriesItsOwnRange) {
 // Each test runs in a process of its own: here the very first use of a model, before the
 // dialogue's start-up step, must answer as after it.
 TEST(ModelRegistryTest, ReadyFromFirstUse) {
-    const BandResult first = integrateBand(1, 10);
-    const double firstLevel = modelLevel(0.17);
+    const BandRms first = nlnmRms(1, 10);
+    const double firstLevel = nlnmLevel(0.17);
     loadModelTable();
-    const BandResult after = integrateBand(1, 10);
+    const BandRms after = nlnmRms(1, 10);
     EXPECT_EQ(first.acceleration, after.acceleration);
     EXPECT_EQ(first.displacement, after.displacement);
     EXPECT_EQ(firstLevel, -166.7);
@@ -121,7 +123,7 @@ TEST(ModelRegistryTest, ReadyFromFirstUse) {
 // The NLNM's own lookup is the lookup of its table, bit for bit.
 TEST_F(ModelTableTest, TheNlnmLookupIsItsTables) {
     for (const double period : {0.05, 0.1, 0.3, 1.0, 15.6, 1000.0, 100000.0, 1e6}) {
-        EXPECT_EQ(modelLevel(period), modelLevel(builtInModelNamed("nlnm")->table, period));
+        EXPECT_EQ(nlnmLevel(period), modelLevel(builtInModelNamed("nlnm")->table, period));
     }
 }
 
@@ -147,7 +149,7 @@ TEST_F(ModelTableTest, LevelsAtTheEdgesAndOutsideTheModel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
-        EXPECT_DOUBLE_EQ(modelLevel(c.period), c.level);
+        EXPECT_DOUBLE_EQ(nlnmLevel(c.period), c.level);
     }
 }
 

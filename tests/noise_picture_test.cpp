@@ -15,6 +15,8 @@
 #include "reference/published_nhnm.hpp"
 #include "reference/published_nlnm.hpp"
 
+#include "reference/curve_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -156,8 +158,8 @@ TEST(NoisePictureTest, ACurvesLegendGivesItsDecibelsAgainstTheFirstModel) {
     const CurveVersusModel versus = compareWithModel(answer, *tables.models.front());
     const std::string expected =
         ", " +
-        signedDecibels(*ratioDecibels(versus.comparison.curve.acceleration,
-                                      versus.comparison.model.acceleration)) +
+        signedDecibels(*ratioDecibels(versus.curveFigures.values[ACCELERATION_FIGURE],
+                                      versus.modelFigures.values[ACCELERATION_FIGURE])) +
         " dB vs NLNM";
     EXPECT_EQ(site.detail.substr(site.detail.size() - expected.size()), expected) << site.detail;
     EXPECT_EQ(expected.substr(0, 3), ", +"); // well above the NLNM
@@ -318,8 +320,8 @@ TEST(NoisePictureTest, AGridDrawsEachLinesBandLevelsAsSteps) {
     EXPECT_EQ(rendered.run.status, 0);
     const Rgb black = colourFromHex(MODEL_LOW_COLOUR);
     for (const FrequencyBand& each : bands) {
-        const double level =
-            *bandLevel(answerBand(tables.models.front()->table, each), &BandResult::acceleration);
+        const double level = *bandLevel(answerBand(tables.models.front()->table, each),
+                                        ANSWER_FIGURES[ACCELERATION_FIGURE]);
         // Halfway across the band in log period, where no model row breaks the step.
         const double middle = std::sqrt(1 / each.f1 / each.f2);
         EXPECT_TRUE(colourNear(rendered.picture, periodX(rendered.layout, middle),
