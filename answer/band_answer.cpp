@@ -10,8 +10,9 @@ namespace nlnm {
 
 namespace {
 
-// What --model takes besides each model's key: every built-in model at once.
-constexpr std::string_view EVERY_MODEL = "both";
+// What --model takes besides each model's key: Peterson's two models, and every built-in model.
+constexpr std::string_view BOTH_MODELS = "both";
+constexpr std::string_view EVERY_MODEL = "all";
 
 BandAnswer answerWith(const ModelTable& table, FrequencyBand band, MeanSquares meanSquares) {
     const BandNotes notes{band.f2 > rowsHighestFrequency(table), band.f1 < lowestFrequency(table)};
@@ -35,6 +36,10 @@ std::optional<NoiseTables> modelsNamed(std::string_view name) {
         for (const BuiltInModel& model : builtInModels()) {
             chosen.models.push_back(&model);
         }
+    } else if (key == BOTH_MODELS) {
+        for (const std::string_view peterson : PETERSON_MODEL_KEYS) {
+            chosen.models.push_back(builtInModelNamed(peterson));
+        }
     } else if (const BuiltInModel* model = builtInModelNamed(key)) {
         chosen.models.push_back(model);
     } else {
@@ -48,8 +53,7 @@ std::string modelNames() {
     for (const BuiltInModel& model : builtInModels()) {
         names += std::string(model.key) + ", ";
     }
-    names.resize(names.size() - 2);
-    return names + " or " + std::string(EVERY_MODEL);
+    return names + std::string(BOTH_MODELS) + " or " + std::string(EVERY_MODEL);
 }
 
 BandAnswer answerBand(const ModelTable& model, FrequencyBand band) {
@@ -112,7 +116,7 @@ CurveVersusModel compareWithModel(const BandAnswer& curveAnswer, const BuiltInMo
         compareCurve(curve, model.table, band.f1, band.f2, &curveAnswer.meanSquares);
     const bool wholeBand =
         comparison.overlaps && comparison.lower == band.f1 && comparison.upper == band.f2;
-    const bool reportBelow = model.bound == NoiseBound::LOW;
+    const bool reportBelow = model.reportedShare == ReportedShare::BELOW;
     return {&curve,
             &model.table,
             comparison,

@@ -24,11 +24,11 @@ struct NoiseTables {
     std::vector<ModelTable> curves;
 };
 
-// The models that --model names: one model's key ("nlnm", "nhnm"), or "both" for every built-in
-// model, in any case; none for another name.
+// The models that --model names, in any case: one model's key ("nlnm", "nhnm"), "both" for
+// the NLNM and the NHNM, or "all" for every built-in model; none for another name.
 std::optional<NoiseTables> modelsNamed(std::string_view name);
 
-// The names --model takes, as a message lists them: "nlnm, nhnm or both".
+// The names --model takes, as a message lists them: "nlnm, nhnm, both or all".
 std::string modelNames();
 
 // Where the band reaches beyond the table's rows.
@@ -76,7 +76,7 @@ struct CurveVersusModel {
     FigureValues curveFigures; // over the common part, from the comparison's mean squares
     FigureValues modelFigures;
     bool wholeBand;   // the common part is the whole band
-    bool reportBelow; // the share that matters: below a low-noise model, above a high-noise one
+    bool reportBelow; // the share the model's entry reports: below it, else above it
 };
 // `curveAnswer` is the curve's answer over the band, whose figures the comparison takes where
 // they are the same.

@@ -42,10 +42,6 @@ std::vector<FigurePoint> linePoints(const ModelTable& table) {
     return points;
 }
 
-LineKind modelKind(const BuiltInModel& model) {
-    return model.bound == NoiseBound::HIGH ? LineKind::MODEL_HIGH : LineKind::MODEL_LOW;
-}
-
 // The band's edges in the figure's periods: 1/f2 to 1/f1, as typed where given in periods; an
 // f1 at or below 0 reaches to infinity.
 PeriodSpan periodSpan(const FrequencyBand& band) {
@@ -162,7 +158,9 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
     for (const BuiltInModel* model : tables.models) {
         FigureLine line;
         line.name = std::string(model->table.name);
-        line.kind = modelKind(*model);
+        line.kind = LineKind::MODEL;
+        line.colour = std::string(model->look.colour);
+        line.dashes = std::string(model->look.dashes);
         line.points = linePoints(model->table);
         if (oneBand) {
             line.detail = legendDetail(answerBand(model->table, bands.front()));

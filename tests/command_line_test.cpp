@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -134,6 +135,23 @@ TEST(CommandLineTest, ModesOutputsAndStatuses) {
     }
 }
 
+// "all" names every built-in model, in the registry's order; "both" stays Peterson's two,
+// whatever else the registry holds. Either in any case.
+TEST(CommandLineTest, AllNamesEveryModelAndBothPetersonsTwo) {
+    const std::vector<BuiltInModel>& registry = builtInModels();
+    const std::optional<NoiseTables> all = modelsNamed("All");
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->models.size(), registry.size());
+    for (std::size_t k = 0; k < registry.size(); ++k) {
+        EXPECT_EQ(all->models[k], &registry[k]) << registry[k].key;
+    }
+    const std::optional<NoiseTables> both = modelsNamed("BOTH");
+    ASSERT_TRUE(both);
+    ASSERT_EQ(both->models.size(), 2u);
+    EXPECT_EQ(both->models[0], builtInModelNamed("nlnm"));
+    EXPECT_EQ(both->models[1], builtInModelNamed("nhnm"));
+}
+
 TEST(CommandLineTest, UsageErrors) {
     struct Case {
         std::vector<std::string> arguments;
@@ -177,10 +195,10 @@ TEST(CommandLineTest, UsageErrors) {
         {{"--per-octave=3", "30s", "30s"}, "two periods with 0 < T1 < T2 < infinity"},
         {{"--per-octave=3", "1", "30s"}, "both frequencies or both periods"},
         // A model that is not one of the three, or none at all.
-        {{"--model"}, "--model needs a name: nlnm, nhnm or both"},
-        {{"1", "10", "--model"}, "--model needs a name: nlnm, nhnm or both"},
-        {{"--model", "lnm"}, "\"lnm\" is not a model: nlnm, nhnm or both"},
-        {{"--model="}, "\"\" is not a model: nlnm, nhnm or both"},
+        {{"--model"}, "--model needs a name: nlnm, nhnm, both or all"},
+        {{"1", "10", "--model"}, "--model needs a name: nlnm, nhnm, both or all"},
+        {{"--model", "lnm"}, "\"lnm\" is not a model: nlnm, nhnm, both or all"},
+        {{"--model="}, "\"\" is not a model: nlnm, nhnm, both or all"},
         {{"--model=nlnm,nhnm"}, "\"nlnm,nhnm\" is not a model"},
         {{"--model", "--help"}, "\"--help\" is not a model"}, // the name is the next argument
         {{"--psd-columns", "period_s,acceleration_db", "--psd-columns=frequency_hz,velocity_db"},

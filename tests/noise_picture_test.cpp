@@ -30,8 +30,10 @@ using namespace nlnm;
 namespace {
 
 const Rgb WHITE{255, 255, 255};
-const Rgb NLNM_TONE = colourFromHex(MODEL_LOW_COLOUR);
-const Rgb NHNM_TONE = colourFromHex(MODEL_HIGH_COLOUR);
+// A model's line is in its entry's colour.
+Rgb modelTone(std::string_view key) {
+    return colourFromHex(builtInModelNamed(key)->look.colour);
+}
 
 // The grey shade of the bands over white: one band at 0.3, each of several at 0.15.
 Rgb shade(double opacity) {
@@ -94,7 +96,7 @@ void expectShade(const Rendered& rendered, double period, double level, Rgb expe
 void expectModels(const Rendered& rendered, bool nhnm) {
     for (const double period : {0.25, 3.0, 50.0}) {
         expectLineAt(rendered, period, publishedLevel(PUBLISHED_NLNM, PUBLISHED_ROWS, period),
-                     NLNM_TONE, "the NLNM");
+                     modelTone("nlnm"), "the NLNM");
     }
     if (!nhnm) {
         return;
@@ -106,7 +108,7 @@ void expectModels(const Rendered& rendered, bool nhnm) {
             const double at = period * step;
             const double level = publishedLevel(PUBLISHED_NHNM, PUBLISHED_NHNM_ROWS, at);
             seen = seen || colourNear(rendered.picture, periodX(rendered.layout, at),
-                                      levelY(rendered.layout, level), NHNM_TONE, 40, 2);
+                                      levelY(rendered.layout, level), modelTone("nhnm"), 40, 2);
         }
         EXPECT_TRUE(seen) << "the NHNM near " << period << " s";
     }
@@ -318,7 +320,7 @@ TEST(NoisePictureTest, AGridDrawsEachLinesBandLevelsAsSteps) {
     const Rendered rendered =
         renderRun("grid_steps", {"--per-decade", "1", "0.01", "10"}, bands, tables);
     EXPECT_EQ(rendered.run.status, 0);
-    const Rgb black = colourFromHex(MODEL_LOW_COLOUR);
+    const Rgb black = modelTone("nlnm");
     for (const FrequencyBand& each : bands) {
         const double level = *bandLevel(answerBand(tables.models.front()->table, each),
                                         ANSWER_FIGURES[ACCELERATION_FIGURE]);
