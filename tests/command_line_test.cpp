@@ -157,6 +157,12 @@ TEST(CommandLineTest, UsageErrors) {
         std::vector<std::string> arguments;
         std::string named; // the part of the message that names what is wrong
     };
+    // The names --model takes: every model's key, in the registry's order, then both and all.
+    std::string modelKeys;
+    for (const BuiltInModel& model : builtInModels()) {
+        modelKeys += std::string(model.key) + ", ";
+    }
+    modelKeys += "both or all";
     const Case cases[] = {
         {{"1x", "10"}, "\"1x\" is not a number with a unit: Hz, mHz, kHz or s"},
         {{"1k", "10"}, "\"1k\" is not a number with a unit"},
@@ -194,11 +200,11 @@ TEST(CommandLineTest, UsageErrors) {
         {{"--per-octave=3", "1", "1"}, "a grid needs 0 < F1 < F2 < infinity"},
         {{"--per-octave=3", "30s", "30s"}, "two periods with 0 < T1 < T2 < infinity"},
         {{"--per-octave=3", "1", "30s"}, "both frequencies or both periods"},
-        // A model that is not one of the three, or none at all.
-        {{"--model"}, "--model needs a name: nlnm, nhnm, both or all"},
-        {{"1", "10", "--model"}, "--model needs a name: nlnm, nhnm, both or all"},
-        {{"--model", "lnm"}, "\"lnm\" is not a model: nlnm, nhnm, both or all"},
-        {{"--model="}, "\"\" is not a model: nlnm, nhnm, both or all"},
+        // A model that is not one of those named, or none at all.
+        {{"--model"}, "--model needs a name: " + modelKeys},
+        {{"1", "10", "--model"}, "--model needs a name: " + modelKeys},
+        {{"--model", "lnm"}, "\"lnm\" is not a model: " + modelKeys},
+        {{"--model="}, "\"\" is not a model: " + modelKeys},
         {{"--model=nlnm,nhnm"}, "\"nlnm,nhnm\" is not a model"},
         {{"--model", "--help"}, "\"--help\" is not a model"}, // the name is the next argument
         {{"--psd-columns", "period_s,acceleration_db", "--psd-columns=frequency_hz,velocity_db"},

@@ -138,7 +138,7 @@ def listing(*arguments):
 def test_model_and_curve_levels_are_the_listing_doubles():
     points = ["1e-5", "1e-3", "0.1", "1", "10", "20", "1e4"]
     rows = listing(
-        "--model", "both", "--psd", str(SENSOR), "--psd-columns", VAULT_COLUMNS,
+        "--model", "all", "--psd", str(SENSOR), "--psd-columns", VAULT_COLUMNS,
         "--psd", str(VAULT), *points,
     )
     frequencies = np.array([float(p) for p in points])
@@ -253,6 +253,9 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
     bad = write(tmp_path, "bad.csv", "frequency_hz,acceleration_psd\n1,1e-17\n2,0\n")
     bare = write(tmp_path, "bare.txt", "1 -170\n2 -171\n")
     missing = str(tmp_path / "missing.csv")
+    # Every model the module has, as a message lists them: "nlnm or nhnm".
+    keys = nlnm_rms.models()
+    model_names = ", ".join(keys[:-1]) + " or " + keys[-1]
     cases = [
         (lambda: nlnm_rms.band(1, 0.5), ValueError, "f2 must be higher than f1"),
         (lambda: nlnm_rms.band([1, 2, 3, 4], [2, 3, 4, 3.5]), ValueError,
@@ -265,8 +268,8 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
         (lambda: nlnm_rms.band(["1", "mHz"], 2), ValueError,
          'band 1: "mHz" stands alone: a unit goes with its number, as in 10mHz'),
         (lambda: nlnm_rms.band(1, "ten"), ValueError, '"ten" is not a number'),
-        (lambda: nlnm_rms.band(1, 2, "both"), ValueError, '"both" is not one model: nlnm or nhnm'),
-        (lambda: nlnm_rms.band(1, 2, "lnm"), ValueError, '"lnm" is not a model: nlnm or nhnm'),
+        (lambda: nlnm_rms.band(1, 2, "both"), ValueError, '"both" is not one model: ' + model_names),
+        (lambda: nlnm_rms.band(1, 2, "lnm"), ValueError, '"lnm" is not a model: ' + model_names),
         (lambda: nlnm_rms.band(1, 2, None), TypeError, "a model is named by a text, not NoneType"),
         (lambda: nlnm_rms.band(None, 2), TypeError, "f1 holds NoneType: an edge is a number or a text"),
         (lambda: nlnm_rms.band(np.zeros(2), np.ones(3)), ValueError,
