@@ -75,7 +75,7 @@ std::optional<BandFault> compareBandColumns(const ModelTable& curve, const Built
         const CurveComparison& comparison = versus.comparison;
         for (const AnswerFigure& figure : ANSWER_FIGURES) {
             double* const column = columns.decibels[figureIndex(figure)];
-            if (column != nullptr) {
+            if (column != nullptr && shows(figure, SHOWN_IN_COMPARISONS)) {
                 column[i] = comparison.overlaps ? ratioDecibels(versus.curveFigures.of(figure),
                                                                 versus.modelFigures.of(figure))
                                                       .value_or(NOT_A_FIGURE)
@@ -101,7 +101,8 @@ std::optional<std::size_t> levelColumns(const ModelTable& table, const double* f
         const double level = modelLevel(table, period);
         for (const AnswerFigure& figure : ANSWER_FIGURES) {
             double* const column = columns[figureIndex(figure)];
-            if (column != nullptr) {
+            // A figure without a density (a band's peak, say) has no level at a point.
+            if (column != nullptr && shows(figure, SHOWN_AS_DENSITY)) {
                 column[i] = std::isfinite(level) ? figure.decibelsAt(level, period) : NOT_A_FIGURE;
             }
         }
