@@ -1,4 +1,5 @@
 #include "dialogue/console_dialogue.hpp"
+#include "program_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ std::string session(const std::string& answers, bool echoes = true) {
     std::ostringstream output;
     TextConsole console{input, output, echoes};
     runDialogue(console, *modelsNamed("nlnm"));
-    return output.str();
+    return heldFiguresOnly(output.str());
 }
 
 TEST(DialogueTest, FullTranscriptOfOneBand) {
@@ -83,7 +84,7 @@ TEST(DialogueTest, UnitsAtThePrompt) {
         {"10mHz 1", centiHertz}, // a number without a unit is in Hz
         {"0.001kHz 10", BAND_1_TO_10},
         {"1x10", BAND_1_TO_10},
-        {"1s10", BAND_1_TO_10}, // no word of its own: a separator
+        {"1s10", BAND_1_TO_10},   // no word of its own: a separator
         {"1 10 m", BAND_1_TO_10}, // the start of a unit at the end is none, nor read past
         {"1 10k", BAND_1_TO_10},
         {"1 10", BAND_1_TO_10},
