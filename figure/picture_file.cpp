@@ -39,9 +39,11 @@ volatile std::sig_atomic_t temporaryExists = 0;
 extern "C" void removeTemporaryAndEnd(int signal) {
     if (temporaryExists != 0) {
         unlinkat(temporaryFolder, temporaryName, 0);
+        temporaryExists = 0;
     }
-    // The handler was reset on entry (SA_RESETHAND) and does not block its signal, so that this
-    // ends the process as the signal would have.
+    // The handler was reset on entry (SA_RESETHAND), and the ending signals are held back while
+    // it runs, so that a second one cannot end the process before the file is gone. The signal
+    // raised again waits until the handler returns, then ends the process as it would have.
     raise(signal);
 }
 
@@ -60,18 +62,21 @@ bool isIgnored(const struct sigaction& action) {
 // file.
 void installGuard(SignalGuard& guard) {
     sigemptyset(&guard.blocked);
+    for (int k = 0; k < ENDING_SIGNAL_COUNT; ++k) {
+        guard.installed[k] = sigaction(ENDING_SIGNALS[k], nullptr, &guard.previous[k]) == 0 &&
+                             !isIgnored(guard.previous[k]);
+        if (guard.installed[k]) {
+            sigaddset(&guard.blocked, ENDING_SIGNALS[k]);
+        }
+    }
     struct sigaction action {};
     action.sa_handler = removeTemporaryAndEnd;
-    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-    sigemptyset(&action.sa_mask);
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    action.sa_mask = guard.blocked;
     for (int k = 0; k < ENDING_SIGNAL_COUNT; ++k) {
-        guard.installed[k] = false;
-        if (sigaction(ENDING_SIGNALS[k], nullptr, &guard.previous[k]) != 0 ||
-            isIgnored(guard.previous[k])) {
-            continue;
+        if (guard.installed[k]) {
+            sigaction(ENDING_SIGNALS[k], &action, nullptr);
         }
-        sigaddset(&guard.blocked, ENDING_SIGNALS[k]);
-        guard.installed[k] = sigaction(ENDING_SIGNALS[k], &action, nullptr) == 0;
     }
 }
 
