@@ -149,7 +149,7 @@ std::optional<std::string> readAnswer(TextConsole& console, std::string_view pro
         if (!console.output) {
             return endOfAnswers(console);
         }
-        std::optional<std::string> answer = readEditedLine(prompt);
+        std::optional<std::string> answer = readEditedLine(prompt, console.input.error);
         return answer ? answer : endOfAnswers(console);
     }
     std::string answer;

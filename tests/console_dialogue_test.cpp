@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <pthread.h>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace nlnm;
 
@@ -83,7 +91,7 @@ TEST(DialogueTest, UnitsAtThePrompt) {
         {"10mHz 1", centiHertz}, // a number without a unit is in Hz
         {"0.001kHz 10", BAND_1_TO_10},
         {"1x10", BAND_1_TO_10},
-        {"1s10", BAND_1_TO_10}, // no word of its own: a separator
+        {"1s10", BAND_1_TO_10},   // no word of its own: a separator
         {"1 10 m", BAND_1_TO_10}, // the start of a unit at the end is none, nor read past
         {"1 10k", BAND_1_TO_10},
         {"1 10", BAND_1_TO_10},
@@ -190,6 +198,64 @@ TEST(DialogueTest, AnAnswerIsAtMostAMebibyte) {
     EXPECT_TRUE(session(longest + "0\n1 10\n\n") == HEADER + PROMPT + "\n" +
                                                         std::string(TOO_LONG_ANSWER) + "\n" +
                                                         PROMPT + "1 10\n" + BAND_1_TO_10 + END);
+}
+
+// Whether the thread `thread` of this process sleeps, as one blocked in a read does.
+bool threadSleeps(long thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string fields;
+    std::getline(stat, fields);
+    // The state follows the name in parentheses, which may itself hold blanks.
+    const std::size_t nameEnd = fields.rfind(')');
+    return nameEnd != std::string::npos && fields.substr(nameEnd + 1, 3) == " S ";
+}
+
+// A signal whose handler does not restart reads (no SA_RESTART) breaks the read of the next
+// answer from a pipe; the read is taken up again, and the bands sent after it are answered.
+TEST(DialogueTest, AnInterruptedReadIsNotTheEndOfTheAnswers) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    struct sigaction noRestart {};
+    noRestart.sa_handler = [](int) {};
+    sigemptyset(&noRestart.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGALRM, &noRestart, &previous), 0);
+    const std::string firstBand = "1 10\n";
+    ASSERT_EQ(write(pipeEnds[1], firstBand.data(), firstBand.size()),
+              static_cast<ssize_t>(firstBand.size()));
+
+    const pthread_t reader = pthread_self();
+    const long readerId = syscall(SYS_gettid);
+    int signalsSent = 0;
+    std::thread sender([&] {
+        // Each signal once the reader waits for the next answer, so that it lands in the read.
+        for (; signalsSent < 3; ++signalsSent) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!threadSleeps(readerId) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pthread_kill(reader, SIGALRM);
+        }
+        const std::string laterBands = "2 20\n1 10\n\n";
+        const ssize_t written = write(pipeEnds[1], laterBands.data(), laterBands.size());
+        (void)written;
+        close(pipeEnds[1]);
+    });
+    std::ostringstream output;
+    LineInput input = descriptorInput(pipeEnds[0], &output, false);
+    TextConsole console{input, output, true};
+    runDialogue(console, *modelsNamed("nlnm"));
+    sender.join();
+    close(pipeEnds[0]);
+    sigaction(SIGALRM, &previous, nullptr);
+
+    EXPECT_EQ(signalsSent, 3);
+    EXPECT_EQ(input.error, 0) << std::strerror(input.error);
+    EXPECT_EQ(output.str(), HEADER + PROMPT + "1 10\n" + BAND_1_TO_10 + PROMPT + "2 20\n" +
+                                ABOVE_10_HZ +
+                                results("2", "20", "1.78 e -8", "4.77 e -10", "2.33 e -11") +
+                                PROMPT + "1 10\n" + BAND_1_TO_10 + END);
 }
 
 } // namespace
