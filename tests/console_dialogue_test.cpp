@@ -78,6 +78,8 @@ TEST(DialogueTest, UnitsAtThePrompt) {
                                 "NLNM     velocity between 30 and 300 s is 1.31 e -9 m/s\n"
                                 "NLNM displacement between 30 and 300 s is 3.71 e -8 m\n\n";
     const std::string centiHertz = results("0.01", "1", "3.41 e -8", "2.17 e -8", "1.84 e -8");
+    const std::string milliToHundredHertz =
+        ABOVE_10_HZ + results("0.001", "100", "5.25 e -8", "2.20 e -8", "4.06 e -7");
     struct Case {
         const char* answer;
         std::string lines;
@@ -89,6 +91,9 @@ TEST(DialogueTest, UnitsAtThePrompt) {
         {"10mHz 1Hz", centiHertz},
         {"10 mHz 1 Hz", centiHertz},
         {"10mHz 1", centiHertz}, // a number without a unit is in Hz
+        {"30s\t300s", periods},  // a tab is a blank
+        {"1mHz\t100Hz", milliToHundredHertz},
+        {"10\tmHz 1 Hz", centiHertz},
         {"0.001kHz 10", BAND_1_TO_10},
         {"1x10", BAND_1_TO_10},
         {"1s10", BAND_1_TO_10},   // no word of its own: a separator
@@ -96,6 +101,7 @@ TEST(DialogueTest, UnitsAtThePrompt) {
         {"1 10k", BAND_1_TO_10},
         {"1 10", BAND_1_TO_10},
         {"30s 300", "f1 is a period and f2 a frequency\n"},
+        {"5s\t50", "f1 is a period and f2 a frequency\n"},
         {"1 10s", "f1 is a frequency and f2 a period\n"},
         {"30s 30s", "the periods must differ\n"},
     };
