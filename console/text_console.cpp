@@ -172,7 +172,8 @@ std::optional<std::string> readAnswer(TextConsole& console, std::string_view pro
         return endOfAnswers(console);
     }
     if (console.echoesAnswers) {
-        console.output << answer;
+        // Shown as a file's name is: a control byte in piped answers is never obeyed here.
+        console.output << printableText(answer);
         endLine(console);
     } else if (!console.input.lastLineEnded) {
         endLine(console);

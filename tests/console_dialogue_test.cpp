@@ -1,5 +1,7 @@
 #include "dialogue/console_dialogue.hpp"
 
+#include "console/text_console.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,7 +69,7 @@ TEST(DialogueTest, AnyOneCharacterSeparatesTheEdges) {
                                "1 10 100", "  1   10", "1, 10"}) {
         SCOPED_TRACE(answer);
         EXPECT_EQ(session(std::string(answer) + "\n\n"),
-                  HEADER + PROMPT + answer + "\n" + BAND_1_TO_10 + END);
+                  HEADER + PROMPT + printableText(answer) + "\n" + BAND_1_TO_10 + END);
     }
 }
 
@@ -108,7 +110,7 @@ TEST(DialogueTest, UnitsAtThePrompt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         EXPECT_EQ(session(std::string(c.answer) + "\n\n"),
-                  HEADER + PROMPT + c.answer + "\n" + c.lines + END);
+                  HEADER + PROMPT + printableText(c.answer) + "\n" + c.lines + END);
     }
     // An edge with its unit alone asks for the upper edge.
     EXPECT_EQ(session("30 s\n300 s\n\n"),
@@ -182,10 +184,10 @@ TEST(DialogueTest, Sessions) {
          PROMPT + "1e-310 1e-300\n" + BELOW_1E_5_HZ + results("1e-310", "1e-300", "0", "0", "0") +
              END},
         {"a NUL byte as f1", std::string("\0 10\n\n", 6),
-         PROMPT + std::string("\0 10\n", 5) + BELOW_1E_5_HZ +
+         PROMPT + "\\x00 10\n" + BELOW_1E_5_HZ +
              results("0", "10", "3.82 e -8", "1.45 e -4", "1.99 e 0") + END},
         {"a carriage return before f1 reads as 0", "\r1 10\n\n",
-         PROMPT + "\r1 10\n" + BELOW_1E_5_HZ +
+         PROMPT + "\\x0d1 10\n" + BELOW_1E_5_HZ +
              results("0", "1", "3.59 e -8", "1.45 e -4", "1.99 e 0") + END},
     };
     for (const Case& c : cases) {
