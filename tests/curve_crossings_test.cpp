@@ -1,5 +1,6 @@
 #include "noise/curve_crossings.hpp"
 
+#include "answer/band_report.hpp"
 #include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
@@ -10,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,61 @@ TEST(CurveCrossingsTest, CrossingsKnownInClosedForm) {
         SCOPED_TRACE(c.what);
         const ModelTable curve = curveTable("curve", c.points);
         expectCrossings(crossingsOf(curve, c.model, c.f1, c.f2), c.crossings);
+    }
+}
+
+// The answer's line after each comparison, as a band in Hz and in periods gives it: three
+// significant digits, more where two crossings would read the same, in periods shorter first;
+// none where the curve and the model have nothing in common. The NLNM is flat at -187.5 dB from
+// 45 s to 70 s: a curve across it crosses halfway in log period between two of its points.
+TEST(CurveCrossingsTest, TheAnswersLineOfCrossings) {
+    struct Case {
+        const char* what;
+        std::vector<CurvePoint> points;
+        std::string inHz;      // the lines over 45 to 70 s given in Hz
+        std::string inPeriods; // and given in periods
+    };
+    const Case cases[] = {
+        {"once, at sqrt(45 * 70) s",
+         {{45, -190}, {70, -185}},
+         "curve crosses NLNM at 0.0178 Hz\n",
+         "curve crosses NLNM at 56.1 s\n"},
+        {"twice, 50.005 s and 50.015 s, alike to three digits",
+         {{45, -190}, {50, -188}, {50.01, -187}, {50.02, -188}, {70, -190}},
+         "curve crosses NLNM at 0.01999 and 0.02 Hz\n",
+         "curve crosses NLNM at 50 and 50.01 s\n"},
+        {"three times, at sqrt(50 * 60), sqrt(60 * 65) and sqrt(65 * 68) s",
+         {{45, -190}, {50, -189}, {60, -186}, {65, -189}, {68, -186}, {70, -186}},
+         "curve crosses NLNM at 0.015, 0.016 and 0.0183 Hz\n",
+         "curve crosses NLNM at 54.8, 62.4 and 66.5 s\n"},
+        {"not at all",
+         {{45, -190}, {70, -188}},
+         "curve does not cross NLNM\n",
+         "curve does not cross NLNM\n"},
+        {"nothing in common", {{1, -190}, {2, -188}}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoiseTables tables = *modelsNamed("nlnm");
+        tables.curves.push_back(curveTable("curve", c.points));
+        for (const bool inPeriods : {false, true}) {
+            FrequencyBand band{};
+            const EdgeKind kind = inPeriods ? EdgeKind::PERIOD : EdgeKind::FREQUENCY;
+            ASSERT_FALSE(bandOfEdges({inPeriods ? 45 : 1 / 70.0, kind},
+                                     {inPeriods ? 70 : 1 / 45.0, kind}, band));
+            LineInput input = textInput("", false);
+            std::ostringstream output;
+            TextConsole console{input, output, false};
+            ReportStyle style;
+            style.notesInPeriods = true;
+            reportBand(console, band, tables, style);
+            // The lines after the comparison's.
+            const std::string report = output.str();
+            const std::size_t comparison = report.find("curve against NLNM: ");
+            ASSERT_NE(comparison, std::string::npos) << report;
+            EXPECT_EQ(report.substr(report.find('\n', comparison) + 1),
+                      inPeriods ? c.inPeriods : c.inHz);
+        }
     }
 }
 
