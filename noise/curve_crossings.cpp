@@ -1,5 +1,7 @@
 #include "noise/curve_crossings.hpp"
 
+#include "noise/model_table.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,11 +49,13 @@ void takeDifferencePiece(CrossingWalk& walk, const DifferencePiece& piece,
     takeDifference(walk, piece.startFrequency, d0, crossings);
     if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) {
         // The line's zero, d0 / (d0 - d1) of the way, counted from the nearer end so that a
-        // crossing close to either keeps the digits of that end's frequency.
+        // crossing close to either keeps the digits of that end's frequency. The step from it is
+        // at most half the piece: exp of it in natural-log units keeps what pow would, at less
+        // cost.
         const double fromStart = d0 / (d0 - d1);
         const double frequency =
-            fromStart <= 0.5 ? piece.startFrequency * std::pow(10.0, fromStart * piece.decades)
-                             : piece.endFrequency * std::pow(10.0, d1 / (d0 - d1) * piece.decades);
+            fromStart <= 0.5 ? piece.startFrequency * std::exp(fromStart * piece.decades * LN10)
+                             : piece.endFrequency * std::exp(d1 / (d0 - d1) * piece.decades * LN10);
         // Rounding keeps it within the piece, so that the crossings stay in rising order.
         takeDifference(walk, std::clamp(frequency, piece.startFrequency, piece.endFrequency), 0.0,
                        crossings);
