@@ -66,13 +66,23 @@ std::optional<BandFault> answerBandColumns(const ModelTable& table,
 std::optional<BandFault> compareBandColumns(const ModelTable& curve, const BuiltInModel& model,
                                             EdgeColumn first, EdgeColumn second, std::size_t count,
                                             const ComparisonColumns& columns) {
+    CrossingColumn* const crossings = columns.crossings;
+    if (crossings != nullptr) {
+        crossings->starts.reserve(crossings->starts.size() + count + 1);
+        crossings->starts.push_back(crossings->values.size());
+    }
     FrequencyBand band{};
     for (std::size_t i = 0; i < count; ++i) {
         if (const std::optional<std::string_view> why = bandAt(first, second, i, band)) {
             return BandFault{i, *why};
         }
-        const CurveVersusModel versus = compareWithModel(answerCurve(curve, band), model);
+        const CurveVersusModel versus =
+            compareWithModel(answerCurve(curve, band), model,
+                             crossings != nullptr ? &crossings->values : nullptr);
         const CurveComparison& comparison = versus.comparison;
+        if (crossings != nullptr) {
+            crossings->starts.push_back(crossings->values.size());
+        }
         for (const AnswerFigure& figure : ANSWER_FIGURES) {
             double* const column = columns.decibels[figureIndex(figure)];
             if (column != nullptr && shows(figure, SHOWN_IN_COMPARISONS)) {

@@ -312,13 +312,13 @@ TEST_F(CurveFileTest, ABandInPeriodsIsAnsweredInPeriods) {
 TEST_F(CurveFileTest, TheTableHeaderFitsItsRows) {
     const std::string sensor = write("sensor.csv", "frequency_hz,acceleration_db\n0.01,-180\n"
                                                    "10,-170\n");
-    // The rms columns and the note, the comparison's columns, then the levels.
+    // The rms columns and the note, the comparison's columns and crossings, then the levels.
     std::string expectedHeader = CSV_HEADER.substr(0, CSV_HEADER.find(",note,") + 5);
     expectedHeader += ",versus,common_f1_hz,common_f2_hz";
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         expectedHeader += shows(figure, SHOWN_IN_COMPARISONS) ? "," + ratioColumn(figure) : "";
     }
-    expectedHeader += ",below_percent,above_percent" +
+    expectedHeader += ",below_percent,above_percent,crossings_hz" +
                       CSV_HEADER.substr(CSV_HEADER.find(",note,") + 5,
                                         CSV_HEADER.size() - CSV_HEADER.find(",note,") - 6);
     const auto fieldCount = [](const std::string& line) {

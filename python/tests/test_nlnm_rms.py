@@ -91,7 +91,9 @@ def rms_columns(row):
 
 LEVEL_COLUMNS = [field + "_level_db" for field in nlnm_rms._core.FIGURES]
 COMMON_FIELDS = ["common_f1_hz", "common_f2_hz", "below_percent", "above_percent"]
-RATIO_FIELDS = [field for field in nlnm_rms.Comparison._fields if field not in COMMON_FIELDS]
+RATIO_FIELDS = [
+    field for field in nlnm_rms.Comparison._fields if field not in COMMON_FIELDS + ["crossings_hz"]
+]
 RATIO_COLUMNS = [field[: -len("_db")] + "_ratio_db" for field in RATIO_FIELDS]
 
 
@@ -112,6 +114,11 @@ def test_every_figure_is_the_csv_double(f1, f2):
             compared = curve.compare(row["versus"], f1, f2)
             check_figures([getattr(compared, f) for f in RATIO_FIELDS], row, RATIO_COLUMNS)
             check_figures([getattr(compared, f) for f in COMMON_FIELDS], row, COMMON_FIELDS)
+            cells = row["crossings_hz"].split(";") if row["crossings_hz"] else []
+            assert compared.crossings_hz.dtype == np.float64
+            assert len(compared.crossings_hz) == len(cells), (compared.crossings_hz, cells)
+            for value, cell in zip(compared.crossings_hz, cells):
+                assert same(value, cell), (value, cell)
         check_figures(answer, row, rms_columns(row))
         check_figures(levels, row, LEVEL_COLUMNS)
         assert answer.notes == row["note"] == levels.notes
@@ -138,6 +145,8 @@ def test_arrays_give_what_scalars_give():
             for got, expected in zip(arrays, scalars):
                 if isinstance(expected, str):
                     assert got[k] == expected
+                elif isinstance(expected, np.ndarray):  # a comparison's crossings
+                    assert got[k].tobytes() == expected.tobytes()
                 else:
                     assert isinstance(expected, float)
                     assert np.float64(expected).tobytes() == got[k].tobytes()
@@ -242,7 +251,11 @@ def test_a_curve_from_arrays_is_the_curve_from_its_file(tmp_path, reverse):
                 assert a.tobytes() == b.tobytes()
             assert got.notes == expected.notes
         for model in nlnm_rms.models():
-            for a, b in zip(from_arrays.compare(model, f1, f2), from_file.compare(model, f1, f2)):
+            got = from_arrays.compare(model, f1, f2)
+            expected = from_file.compare(model, f1, f2)
+            for a, b in zip(got[:-1], expected[:-1]):
+                assert a.tobytes() == b.tobytes()
+            for a, b in zip(got.crossings_hz, expected.crossings_hz):
                 assert a.tobytes() == b.tobytes()
         for a, b in zip(from_arrays.psd(f1), from_file.psd(f1)):
             assert a.tobytes() == b.tobytes()
