@@ -76,9 +76,8 @@ std::optional<BandFault> compareBandColumns(const ModelTable& curve, const Built
         if (const std::optional<std::string_view> why = bandAt(first, second, i, band)) {
             return BandFault{i, *why};
         }
-        const CurveVersusModel versus =
-            compareWithModel(answerCurve(curve, band), model,
-                             crossings != nullptr ? &crossings->values : nullptr);
+        const CurveVersusModel versus = compareWithModel(
+            answerCurve(curve, band), model, crossings != nullptr ? &crossings->values : nullptr);
         const CurveComparison& comparison = versus.comparison;
         if (crossings != nullptr) {
             crossings->starts.push_back(crossings->values.size());

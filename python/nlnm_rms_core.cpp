@@ -205,9 +205,9 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
     std::copy(starts.begin(), starts.end(), startArray.mutable_data());
     return fields.tuple(
         SHOWN_IN_COMPARISONS,
-        py::make_tuple(DoubleArray(static_cast<py::ssize_t>(crossings.values.size()),
-                                   crossings.values.data()),
-                       startArray));
+        py::make_tuple(
+            DoubleArray(static_cast<py::ssize_t>(crossings.values.size()), crossings.values.data()),
+            startArray));
 }
 
 // The table's level in dB at each frequency, per figure.

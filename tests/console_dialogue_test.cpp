@@ -261,10 +261,10 @@ TEST(DialogueTest, AnInterruptedReadIsNotTheEndOfTheAnswers) {
 
     EXPECT_EQ(signalsSent, 3);
     EXPECT_EQ(input.error, 0) << std::strerror(input.error);
-    EXPECT_EQ(output.str(), HEADER + PROMPT + "1 10\n" + BAND_1_TO_10 + PROMPT + "2 20\n" +
-                                ABOVE_10_HZ +
-                                results("2", "20", "1.78 e -8", "4.77 e -10", "2.33 e -11") +
-                                PROMPT + "1 10\n" + BAND_1_TO_10 + END);
+    EXPECT_EQ(heldFiguresOnly(output.str()),
+              HEADER + PROMPT + "1 10\n" + BAND_1_TO_10 + PROMPT + "2 20\n" + ABOVE_10_HZ +
+                  results("2", "20", "1.78 e -8", "4.77 e -10", "2.33 e -11") + PROMPT + "1 10\n" +
+                  BAND_1_TO_10 + END);
 }
 
 } // namespace
