@@ -1,7 +1,8 @@
 // The figures from Python: the extension module under nlnm_rms, on the libraries of the program,
 // so that every figure is the double that the CSV table writes. It takes and gives flat float64
 // arrays; the package around it (nlnm_rms/__init__.py) gives them their shapes, their scalars and
-// their named tuples. The GIL is released while the bands are answered.
+// their named tuples. The GIL is released while the bands are answered, slice by slice, with
+// Python's signal handlers run between slices: Ctrl-C stops a call of millions of bands at once.
 #include "answer/band_answer.hpp"
 #include "answer/band_columns.hpp"
 #include "bands/band_request.hpp"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -126,6 +128,50 @@ struct ResultColumns {
     }
 };
 
+// Runs `work(start, size)` over rows 0 to `count` in slices, each with the GIL released, and
+// between slices, with it held, runs Python's signal handlers: a KeyboardInterrupt (Ctrl-C)
+// raised by them ends the call there. A band costs from a fraction of a microsecond to
+// milliseconds (a wide band over a curve of many points), so each slice is sized from the time
+// the last one took, to about SLICE_TIME: an interrupt is answered within a few of them, and
+// the slices cost nothing beside the bands. Each row is worked as in one pass; the first fault
+// that `work` gives ends the work and is returned.
+template <typename Fault, typename Work>
+std::optional<Fault> inSlices(std::size_t count, const Work& work) {
+    using Clock = std::chrono::steady_clock;
+    constexpr Clock::duration SLICE_TIME = std::chrono::milliseconds(20);
+    constexpr std::size_t MOST_ROWS = std::size_t{1} << 20;
+    std::size_t rows = 64;
+    for (std::size_t start = 0; start < count;) {
+        const std::size_t size = std::min(rows, count - start);
+        std::optional<Fault> fault;
+        Clock::duration took{};
+        {
+            py::gil_scoped_release released;
+            const Clock::time_point begun = Clock::now();
+            fault = work(start, size);
+            took = Clock::now() - begun;
+        }
+        if (fault) {
+            return fault;
+        }
+        start += size;
+        if (PyErr_CheckSignals() != 0) {
+            throw py::error_already_set();
+        }
+        if (took < SLICE_TIME / 2 && rows < MOST_ROWS) {
+            rows *= 2;
+        } else if (took > SLICE_TIME * 2 && rows > 1) {
+            rows /= 2;
+        }
+    }
+    return std::nullopt;
+}
+
+// One edge of rows start onwards.
+EdgeColumn fromRow(EdgeColumn column, std::size_t start) {
+    return {column.values + start, column.kinds != nullptr ? column.kinds + start : nullptr};
+}
+
 // The reading of one edge as the command line reads it: its value and whether it is a period.
 std::pair<double, bool> edgeOfText(const std::string& text) {
     BandEdge edge{};
@@ -145,14 +191,23 @@ py::tuple answerBands(const NoiseTable& table, const DoubleArray& f1,
     const std::size_t count = bandCount(first, second);
     ResultColumns<FIGURE_COUNT> figures(count);
     NoteColumn notes;
-    std::optional<BandFault> fault;
-    {
-        py::gil_scoped_release released;
-        fault =
-            answerBandColumns(table.table, table.model != nullptr ? answerBand : answerCurve,
-                              first.column(), second.column(), count,
-                              levels ? BandFigures::LEVELS : BandFigures::RMS, figures.data, notes);
-    }
+    notes.ofBand.reserve(count);
+    const auto answer = table.model != nullptr ? answerBand : answerCurve;
+    const BandFigures kind = levels ? BandFigures::LEVELS : BandFigures::RMS;
+    const std::optional<BandFault> fault =
+        inSlices<BandFault>(count, [&](std::size_t start, std::size_t size) {
+            double* columns[FIGURE_COUNT];
+            for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+                columns[f] = figures.data[f] + start;
+            }
+            std::optional<BandFault> sliceFault =
+                answerBandColumns(table.table, answer, fromRow(first.column(), start),
+                                  fromRow(second.column(), start), size, kind, columns, notes);
+            if (sliceFault) {
+                sliceFault->band += start;
+            }
+            return sliceFault;
+        });
     if (fault) {
         throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
     }
@@ -166,6 +221,32 @@ py::tuple answerBands(const NoiseTable& table, const DoubleArray& f1,
         PyList_SET_ITEM(noteList.ptr(), static_cast<py::ssize_t>(i), text);
     }
     return figures.tuple(noteList);
+}
+
+// The figures and the note of `table` over one band, from plain floats: a scalar call without
+// arrays, through the same code as a row of answerBands, so that its figures are the same
+// doubles. The GIL is kept: one band costs less than releasing it.
+py::tuple answerOneBand(const NoiseTable& table, double f1, bool f1Period, double f2, bool f2Period,
+                        bool levels) {
+    const EdgeKind kind1 = f1Period ? EdgeKind::PERIOD : EdgeKind::FREQUENCY;
+    const EdgeKind kind2 = f2Period ? EdgeKind::PERIOD : EdgeKind::FREQUENCY;
+    double figures[FIGURE_COUNT];
+    double* columns[FIGURE_COUNT];
+    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+        columns[f] = &figures[f];
+    }
+    NoteColumn notes;
+    if (const std::optional<BandFault> fault = answerBandColumns(
+            table.table, table.model != nullptr ? answerBand : answerCurve, {&f1, &kind1},
+            {&f2, &kind2}, 1, levels ? BandFigures::LEVELS : BandFigures::RMS, columns, notes)) {
+        throw py::value_error(std::string(fault->why));
+    }
+    py::tuple answer(FIGURE_COUNT + 1);
+    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+        answer[f] = py::float_(figures[f]);
+    }
+    answer[FIGURE_COUNT] = py::str(notes.texts[notes.ofBand[0]]);
+    return answer;
 }
 
 // A curve against a model over each band: the dB per figure, the common part's edges and the
@@ -184,12 +265,27 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
     columns.commonUpper = fields.data[FIGURE_COUNT + 1];
     columns.belowPercent = fields.data[FIGURE_COUNT + 2];
     columns.abovePercent = fields.data[FIGURE_COUNT + 3];
-    std::optional<BandFault> fault;
-    {
-        py::gil_scoped_release released;
-        fault = compareBandColumns(curve.table, *model.model, first.column(), second.column(),
-                                   count, columns);
-    }
+    // Every column of the comparison is moved on to the slice's first row; a column added to
+    // ComparisonColumns must be moved on here too.
+    static_assert(sizeof(ComparisonColumns) == (FIGURE_COUNT + 4) * sizeof(double*));
+    const std::optional<BandFault> fault =
+        inSlices<BandFault>(count, [&](std::size_t start, std::size_t size) {
+            ComparisonColumns slice{};
+            for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+                slice.decibels[f] = columns.decibels[f] + start;
+            }
+            slice.commonLower = columns.commonLower + start;
+            slice.commonUpper = columns.commonUpper + start;
+            slice.belowPercent = columns.belowPercent + start;
+            slice.abovePercent = columns.abovePercent + start;
+            std::optional<BandFault> sliceFault =
+                compareBandColumns(curve.table, *model.model, fromRow(first.column(), start),
+                                   fromRow(second.column(), start), size, slice);
+            if (sliceFault) {
+                sliceFault->band += start;
+            }
+            return sliceFault;
+        });
     if (fault) {
         throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
     }
@@ -200,11 +296,19 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
 py::tuple tableLevels(const NoiseTable& table, const DoubleArray& frequencies, bool indexed) {
     const auto count = static_cast<std::size_t>(frequencies.size());
     ResultColumns<FIGURE_COUNT> figures(count);
-    std::optional<std::size_t> fault;
-    {
-        py::gil_scoped_release released;
-        fault = levelColumns(table.table, frequencies.data(), count, figures.data);
-    }
+    const std::optional<std::size_t> fault =
+        inSlices<std::size_t>(count, [&](std::size_t start, std::size_t size) {
+            double* columns[FIGURE_COUNT];
+            for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+                columns[f] = figures.data[f] + start;
+            }
+            std::optional<std::size_t> sliceFault =
+                levelColumns(table.table, frequencies.data() + start, size, columns);
+            if (sliceFault) {
+                *sliceFault += start;
+            }
+            return sliceFault;
+        });
     if (fault) {
         throw py::value_error(
             elementMessage("point", *fault, indexed, "a frequency must be positive and finite"));
@@ -364,6 +468,8 @@ PYBIND11_MODULE(_core, module) {
     module.def("edge", &edgeOfText, py::arg("text"));
     module.def("answer_bands", &answerBands, py::arg("table"), py::arg("f1"), py::arg("f1_periods"),
                py::arg("f2"), py::arg("f2_periods"), py::arg("levels"), py::arg("indexed"));
+    module.def("answer_band", &answerOneBand, py::arg("table"), py::arg("f1"), py::arg("f1_period"),
+               py::arg("f2"), py::arg("f2_period"), py::arg("levels"));
     module.def("compare_bands", &compareBands, py::arg("curve"), py::arg("model"), py::arg("f1"),
                py::arg("f1_periods"), py::arg("f2"), py::arg("f2_periods"), py::arg("indexed"));
     module.def("table_levels", &tableLevels, py::arg("table"), py::arg("frequency_hz"),

@@ -12,11 +12,11 @@ numpy arrays of them; arrays give arrays of the shape of f1 and f2 broadcast tog
 of notes. The GIL is released while the core computes.
 """
 
-import collections
-import os
-import warnings
+import collections as _collections
+import os as _os
+import warnings as _warnings
 
-import numpy as np
+import numpy as _np
 
 from . import _core
 
@@ -35,19 +35,19 @@ __all__ = [
     "read_curve",
 ]
 
-Figures = collections.namedtuple("Figures", list(_core.FIGURES) + ["notes"])
+Figures = _collections.namedtuple("Figures", list(_core.FIGURES) + ["notes"])
 Figures.__doc__ = """A band's figures: rms in m/s^2, m/s and m (or band levels in dB), and notes.
 
 Each figure is NaN where the table has no level over the band (a band level also where the mean
 square is 0). `notes` says where the band reaches beyond the table, as the CSV's note column
 does ("old LNM above 10 Hz"), "" where nothing is to be said; a list of them for arrays."""
 
-Psd = collections.namedtuple("Psd", list(_core.DECIBEL_FIGURES))
+Psd = _collections.namedtuple("Psd", list(_core.DECIBEL_FIGURES))
 Psd.__doc__ = """Levels at frequencies, in dB re 1 (m/s^2)^2/Hz, 1 (m/s)^2/Hz and 1 m^2/Hz.
 
 NaN where the table has no level: the NHNM above 10 Hz, a curve outside its points."""
 
-Comparison = collections.namedtuple(
+Comparison = _collections.namedtuple(
     "Comparison",
     [figure + "_db" for figure in _core.FIGURES]
     + ["common_f1_hz", "common_f2_hz", "below_percent", "above_percent"],
@@ -64,27 +64,52 @@ def models():
     return _core.models()
 
 
+# The tables of the models named so far, by the name as given: a scalar call looks its model up
+# here. Only the names that name a model, in one case or another, are kept, and few of them.
+_MODEL_TABLES = {}
+
+
 def _model(name):
+    if type(name) is str:
+        table = _MODEL_TABLES.get(name)
+        if table is not None:
+            return table
     if not isinstance(name, str):
         raise TypeError(f"a model is named by a text, not {type(name).__name__}")
-    return _core.model(name)
+    table = _core.model(name)
+    if len(_MODEL_TABLES) < 64:
+        _MODEL_TABLES[name] = table
+    return table
+
+
+# The types of a single edge that go straight to the core: a number, or a text with a unit.
+# Exactly these types, not their subclasses (bool is an int's) nor numpy's scalars.
+_PLAIN_NUMBERS = (float, int)
+_SCALAR_EDGES = (float, int, str)
+
+
+def _scalar_edge(value):
+    """A plain float, int or text as (value, whether it is a period)."""
+    if type(value) is str:
+        return _core.edge(value)
+    return float(value), False
 
 
 def _edges(value, name):
     """An edge argument as float64 values and, where some are texts, whether each is a period."""
-    array = np.asarray(value)
+    array = _np.asarray(value)
     if array.dtype.kind in "USO":
         flat = array.ravel()
-        values = np.empty(flat.shape, dtype=np.float64)
-        periods = np.zeros(flat.shape, dtype=bool)
+        values = _np.empty(flat.shape, dtype=_np.float64)
+        periods = _np.zeros(flat.shape, dtype=bool)
         for i, item in enumerate(flat):
             try:
                 if isinstance(item, bytes):
-                    item = os.fsdecode(item)
+                    item = _os.fsdecode(item)
                 if isinstance(item, str):
                     values[i], periods[i] = _core.edge(item)
-                elif isinstance(item, (int, float, np.integer, np.floating)) and not isinstance(
-                    item, (bool, np.bool_)
+                elif isinstance(item, (int, float, _np.integer, _np.floating)) and not isinstance(
+                    item, (bool, _np.bool_)
                 ):
                     values[i] = item
                 else:
@@ -101,13 +126,13 @@ def _edges(value, name):
             f"{name} is a number, a text with a unit, or an array of them, "
             f"not {type(value).__name__}"
         )
-    return array.astype(np.float64, copy=False), None
+    return array.astype(_np.float64, copy=False), None
 
 
 def _flat(array, shape):
     if array is None:
         return None
-    return np.ascontiguousarray(np.broadcast_to(array, shape)).ravel()
+    return _np.ascontiguousarray(_np.broadcast_to(array, shape)).ravel()
 
 
 def _bands(f1, f2):
@@ -119,7 +144,7 @@ def _bands(f1, f2):
         broadcast = ()
     else:
         try:
-            broadcast = np.broadcast_shapes(values1.shape, values2.shape)
+            broadcast = _np.broadcast_shapes(values1.shape, values2.shape)
         except ValueError:
             raise ValueError(
                 f"f1 and f2 have the shapes {values1.shape} and {values2.shape}, "
@@ -146,10 +171,17 @@ def _shaped_notes(notes, shape):
         return notes[0]
     if len(shape) == 1:
         return notes
-    return np.array(notes, dtype=object).reshape(shape).tolist()
+    return _np.array(notes, dtype=object).reshape(shape).tolist()
 
 
 def _answer(table, f1, f2, levels):
+    # One band of plain numbers or texts, straight to the core: no arrays made, no broadcasting.
+    if type(f1) in _PLAIN_NUMBERS and type(f2) in _PLAIN_NUMBERS:
+        answer = _core.answer_band(table, float(f1), False, float(f2), False, levels)
+        return tuple.__new__(Figures, answer)
+    if type(f1) in _SCALAR_EDGES and type(f2) in _SCALAR_EDGES:
+        answer = _core.answer_band(table, *_scalar_edge(f1), *_scalar_edge(f2), levels)
+        return tuple.__new__(Figures, answer)
     shape, values1, periods1, values2, periods2 = _bands(f1, f2)
     *columns, notes = _core.answer_bands(
         table, values1, periods1, values2, periods2, levels, shape is not None
@@ -158,11 +190,11 @@ def _answer(table, f1, f2, levels):
 
 
 def _psd(table, frequency_hz):
-    frequencies = np.asarray(frequency_hz)
+    frequencies = _np.asarray(frequency_hz)
     if frequencies.dtype.kind not in "iuf":
         raise TypeError("frequency_hz is a number or an array of numbers in Hz")
     shape = None if frequencies.ndim == 0 else frequencies.shape
-    flat = np.ascontiguousarray(frequencies, dtype=np.float64).ravel()
+    flat = _np.ascontiguousarray(frequencies, dtype=_np.float64).ravel()
     return Psd(*_shaped(_core.table_levels(table, flat, shape is not None), shape))
 
 
@@ -175,7 +207,7 @@ def band(f1, f2, model="nlnm"):
     A refused band raises ValueError with the program's message, for arrays after the band's
     index: "band 3: f2 must be higher than f1".
     """
-    return _answer(_model(model), f1, f2, levels=False)
+    return _answer(_model(model), f1, f2, False)
 
 
 def levels(f1, f2, model="nlnm"):
@@ -185,7 +217,7 @@ def levels(f1, f2, model="nlnm"):
     the band where the model has a level: 10 log10(rms^2 / width), re 1 (m/s^2)^2/Hz, 1 (m/s)^2/Hz
     and 1 m^2/Hz. Arguments and result as `band`; NaN where the CSV's cell is empty.
     """
-    return _answer(_model(model), f1, f2, levels=True)
+    return _answer(_model(model), f1, f2, True)
 
 
 def model_psd(model, frequency_hz):
@@ -199,7 +231,7 @@ def model_psd(model, frequency_hz):
 
 
 def _grid_steps(count, name):
-    if isinstance(count, (bool, np.bool_)) or not isinstance(count, (int, np.integer)):
+    if isinstance(count, (bool, _np.bool_)) or not isinstance(count, (int, _np.integer)):
         raise TypeError(f"{name} is a whole number from 1 to 1000, not {type(count).__name__}")
     if not 1 <= count <= 1000:
         raise ValueError(f"{name} takes a whole number from 1 to 1000, not {count}")
@@ -248,22 +280,22 @@ class Curve:
         for text, what in ((axis_kind, "axis_kind"), (form, "form"), (name, "name")):
             if not isinstance(text, str):
                 raise TypeError(f"{what} is a text, not {type(text).__name__}")
-        axis = np.asarray(axis)
-        level = np.asarray(level)
+        axis = _np.asarray(axis)
+        level = _np.asarray(level)
         for array, what in ((axis, "axis"), (level, "level")):
             if array.ndim != 1:
                 raise ValueError(f"{what} is an array of one dimension, not {array.ndim}")
             if array.dtype.kind not in "iuf":
                 raise TypeError(f"{what} is an array of numbers")
         table, zero_hertz = _core.curve_of_points(
-            np.ascontiguousarray(axis, dtype=np.float64),
-            np.ascontiguousarray(level, dtype=np.float64),
+            _np.ascontiguousarray(axis, dtype=_np.float64),
+            _np.ascontiguousarray(level, dtype=_np.float64),
             axis_kind,
             form,
             name,
         )
         for index in zero_hertz:
-            warnings.warn(f"point {index}: 0 Hz skipped", stacklevel=2)
+            _warnings.warn(f"point {index}: 0 Hz skipped", stacklevel=2)
         self._table = table
 
     @classmethod
@@ -292,11 +324,11 @@ class Curve:
         Integrated exactly, stretch by stretch, over the part of the band that the curve covers;
         the notes say what it leaves out ("ignored below 0.001 Hz").
         """
-        return _answer(self._table, f1, f2, levels=False)
+        return _answer(self._table, f1, f2, False)
 
     def levels(self, f1, f2):
         """The curve's band levels in dB over f1 to f2, as `levels`."""
-        return _answer(self._table, f1, f2, levels=True)
+        return _answer(self._table, f1, f2, True)
 
     def psd(self, frequency_hz):
         """The curve's level at each frequency (Hz), as `model_psd`: NaN outside its points."""
@@ -328,10 +360,10 @@ def read_curve(path, columns=None):
     ValueError naming the file and the line. Rows at 0 Hz are skipped with a warning each.
     """
     # The path goes to the core as the bytes that name the file, whatever their encoding.
-    path = os.fsencode(os.fspath(path))
+    path = _os.fsencode(_os.fspath(path))
     if columns is not None and not isinstance(columns, str):
         raise TypeError(f"columns is a text, AXIS,LEVEL, not {type(columns).__name__}")
     table, skipped = _core.read_curve(path, columns)
     for warning in skipped:
-        warnings.warn(warning, stacklevel=2)
+        _warnings.warn(warning, stacklevel=2)
     return Curve._of_table(table)
