@@ -395,6 +395,11 @@ py::tuple curveOfFile(const std::string& path, const std::optional<std::string>&
                 ", then one of " + levelColumnNames() + "; not " + quotedName(*columnsText));
         }
     }
+    // open() would read the name only up to its first NUL, and so open another file: refused
+    // as Python's own open() refuses it.
+    if (path.find('\0') != std::string::npos) {
+        throw py::value_error("embedded null byte");
+    }
     CurveRead read;
     int error = 0;
     {

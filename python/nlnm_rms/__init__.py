@@ -98,7 +98,11 @@ def _scalar_edge(value):
 def _edges(value, name):
     """An edge argument as float64 values and, where some are texts, whether each is a period."""
     array = _np.asarray(value)
-    if array.dtype.kind in "USO":
+    if array.dtype.kind in "US":
+        # numpy's fixed-width texts drop trailing NUL bytes, which would make "1\x00" the edge
+        # 1 Hz: the texts are read as the objects given, and such a text refused as any other.
+        array = _np.array(value, dtype=object)
+    if array.dtype.kind == "O":
         flat = array.ravel()
         values = _np.empty(flat.shape, dtype=_np.float64)
         periods = _np.zeros(flat.shape, dtype=bool)

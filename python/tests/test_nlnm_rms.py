@@ -265,6 +265,13 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
         (lambda: nlnm_rms.band(["1", "mHz"], 2), ValueError,
          'band 1: "mHz" stands alone: a unit goes with its number, as in 10mHz'),
         (lambda: nlnm_rms.band(1, "ten"), ValueError, '"ten" is not a number'),
+        # numpy's texts drop a trailing NUL; the edge as given is read, and refused.
+        (lambda: nlnm_rms.band("1\x00", 10), ValueError,
+         '"1\\x00" is not a number with a unit: Hz, mHz, kHz or s'),
+        (lambda: nlnm_rms.levels(["1", b"2\x00"], 10), ValueError,
+         'band 1: "2\\x00" is not a number with a unit: Hz, mHz, kHz or s'),
+        (lambda: nlnm_rms.grid(1, "10\x00", per_octave=3), ValueError,
+         '"10\\x00" is not a number with a unit: Hz, mHz, kHz or s'),
         (lambda: nlnm_rms.band(1, 2, "both"), ValueError, '"both" is not one model: nlnm or nhnm'),
         (lambda: nlnm_rms.band(1, 2, "lnm"), ValueError, '"lnm" is not a model: nlnm or nhnm'),
         (lambda: nlnm_rms.band(1, 2, None), TypeError, "a model is named by a text, not NoneType"),
@@ -322,6 +329,11 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
     with pytest.raises(IsADirectoryError) as raised:
         nlnm_rms.read_curve(tmp_path)
     assert raised.value.filename == str(tmp_path)
+    # A NUL ends the name that open() sees: "ok\0.csv" would read ok.
+    good = write(tmp_path, "ok", "frequency_hz,acceleration_db\n1,-170\n2,-171\n")
+    for path in (good + "\x00.csv", os.fsencode(good) + b"\x00.csv"):
+        with pytest.raises(ValueError, match="^embedded null byte$"):
+            nlnm_rms.read_curve(path)
 
 
 def test_the_stub_declares_what_the_module_has():
