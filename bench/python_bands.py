@@ -1,11 +1,15 @@
 """A million bands in one call of nlnm_rms, timed: the NLNM's rms over each third-octave band,
 and a curve's, over the bands that bench/bands_bench.cpp answers in its C++ loop. Prints the
 fastest of REPEATS runs of each in ms, as "name ms", and the NLNM's million bands split over
-four threads, which run side by side while the core holds no GIL.
+four threads, which run side by side while the core holds no GIL. Then how long Ctrl-C takes
+to stop a call: SIGINT sent 0.2 s into `levels` over three million bands, and the time from
+the signal to the KeyboardInterrupt, the slowest of REPEATS runs.
 
     PYTHONPATH=build/python python3 bench/python_bands.py [REPEATS]
 """
 
+import os
+import signal
 import sys
 import threading
 import time
@@ -47,3 +51,27 @@ def in_threads(count):
 print(f"nlnmMillionBands {fastest(lambda: nlnm_rms.band(lower, upper)):.1f}")
 print(f"curveMillionBands {fastest(lambda: sensor.rms(lower, upper)):.1f}")
 print(f"nlnmMillionBands_4threads {fastest(lambda: in_threads(4)):.1f}")
+
+
+def interrupt_delay():
+    count = 3_000_000
+    f1 = 10.0 ** (-4 + 7.0 * np.arange(count) / count)
+    f2 = f1 * np.cbrt(2.0)
+    sent = []
+
+    def interrupt():
+        sent.append(time.perf_counter())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    timer = threading.Timer(0.2, interrupt)
+    timer.start()
+    try:
+        nlnm_rms.levels(f1, f2)
+    except KeyboardInterrupt:
+        return 1000 * (time.perf_counter() - sent[0])
+    finally:
+        timer.join()
+    raise SystemExit("levels over three million bands ended before SIGINT stopped it")
+
+
+print(f"levelsInterrupted {max(interrupt_delay() for _ in range(REPEATS)):.1f}")

@@ -10,9 +10,11 @@ rounds=${2:-3}
 here=$(dirname "$0")
 python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
 declare -A cxx=() py=()
-keep_fastest() { # ARRAY NAME MS
+keep_fastest() { # ARRAY NAME MS; a delay keeps the slowest instead
     local -n times=$1
-    if [[ -z ${times[$2]:-} ]] || awk -v a="$3" -v b="${times[$2]}" 'BEGIN { exit !(a < b) }'; then
+    local better='a < b'
+    [[ $2 == levelsInterrupted ]] && better='a > b'
+    if [[ -z ${times[$2]:-} ]] || awk -v a="$3" -v b="${times[$2]}" "BEGIN { exit !($better) }"; then
         times[$2]=$3
     fi
 }
@@ -32,3 +34,4 @@ for name in nlnmMillionBands curveMillionBands; do
         'BEGIN { printf "%-28s %10.1f %10.1f %7.3f\n", n, c, p, p / c }'
 done
 echo "nlnmMillionBands in 4 Python threads: ${py[nlnmMillionBands_4threads]} ms"
+echo "levels over 3e6 bands, from SIGINT to KeyboardInterrupt: ${py[levelsInterrupted]} ms"

@@ -6,7 +6,9 @@ import io
 import math
 import os
 import pathlib
+import signal
 import subprocess
+import threading
 import warnings
 
 import numpy as np
@@ -334,6 +336,44 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
     for path in (good + "\x00.csv", os.fsencode(good) + b"\x00.csv"):
         with pytest.raises(ValueError, match="^embedded null byte$"):
             nlnm_rms.read_curve(path)
+
+
+@pytest.fixture
+def interrupt_soon():
+    """Sends this process SIGINT, as Ctrl-C does, 0.2 s after it is called."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    timers = []
+
+    def start():
+        timers.append(threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)))
+        timers[-1].start()
+
+    yield start
+    for timer in timers:
+        timer.cancel()
+        timer.join()
+    signal.signal(signal.SIGINT, previous)
+
+
+@pytest.mark.parametrize("call", ["levels", "rms", "compare"])
+def test_ctrl_c_stops_a_long_call(interrupt_soon, call):
+    # Seconds of work (the curve's 20 000 points make each of its bands slow), whose last band
+    # is refused: a call that ran to its end would raise ValueError for it, so a
+    # KeyboardInterrupt says that the call stopped before its end.
+    count = 3_000_000
+    f1 = np.geomspace(1e-4, 1e3, count)
+    f2 = f1 * 1.26
+    f2[-1] = 0
+    points = np.geomspace(1e-3, 100, 20_000)
+    rough = nlnm_rms.Curve(points, -170 + 10 * np.sin(np.arange(points.size)))
+    calls = {
+        "levels": lambda: nlnm_rms.levels(f1, f2),
+        "rms": lambda: rough.rms(f1, f2),
+        "compare": lambda: rough.compare("nhnm", f1, f2),
+    }
+    interrupt_soon()
+    with pytest.raises(KeyboardInterrupt):
+        calls[call]()
 
 
 def test_the_stub_declares_what_the_module_has():
