@@ -10,6 +10,7 @@
 #include "console/plain_text.hpp"
 #include "console/text_console.hpp"
 #include "noise/model_registry.hpp"
+#include "noise/model_table.hpp"
 #include "program/messages.hpp"
 #include "tables/curve_file.hpp"
 
@@ -23,6 +24,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
 #include <unistd.h>
 
 namespace py = pybind11;
@@ -66,6 +69,67 @@ NoiseTable modelNamed(const std::string& name) {
                               oneModelNames());
     }
     return {chosen->models.front()->table, chosen->models.front()};
+}
+
+// Whether `name` is a built-in model's, in any case: a curve of that name would be taken for
+// the model wherever the two are shown together.
+bool isModelsName(std::string_view name) {
+    const std::vector<BuiltInModel>& models = builtInModels();
+    return std::any_of(models.begin(), models.end(), [name](const BuiltInModel& model) {
+        return sameName(model.table.name, name);
+    });
+}
+
+// A curve's table as pickle keeps it: its name, its columns as bytes, and the level and period
+// where its last row ends. Every double goes as its bits, so that the curve comes back with the
+// same figures to the last digit.
+py::tuple curveState(const NoiseTable& curve) {
+    if (curve.model != nullptr) {
+        throw py::type_error("a model's table is not pickled: its name stands for it");
+    }
+    const ModelTable& table = curve.table;
+    const auto rows = static_cast<std::size_t>(table.rowCount);
+    const auto bytesOf = [rows](const auto* column) {
+        return py::bytes(reinterpret_cast<const char*>(column), rows * sizeof(*column));
+    };
+    return py::make_tuple(std::string(table.name), bytesOf(table.period), bytesOf(table.startLevel),
+                          bytesOf(table.decades), bytesOf(table.rowMeanSquares), table.endLevel,
+                          table.longestPeriod);
+}
+
+// A column of `rows` values from the bytes of curveState, or false where they are not that.
+template <typename T>
+bool columnOfBytes(Column<T>& column, const std::string& bytes, std::size_t rows) {
+    if (bytes.size() != rows * sizeof(T)) {
+        return false;
+    }
+    reserveColumn(column, rows);
+    std::memcpy(column.values.get(), bytes.data(), bytes.size());
+    column.size = rows;
+    return true;
+}
+
+// The curve that curveState kept, built as a curve's points build it.
+NoiseTable curveOfState(const py::tuple& state) {
+    const auto fault = [] { return py::value_error("not the state of a curve"); };
+    if (state.size() != 7) {
+        throw fault();
+    }
+    auto rows = std::make_shared<TableRows>();
+    rows->name = state[0].cast<std::string>();
+    const auto periods = state[1].cast<std::string>();
+    const std::size_t count = periods.size() / sizeof(double);
+    if (count == 0 || !columnOfBytes(rows->period, periods, count) ||
+        !columnOfBytes(rows->startLevel, state[2].cast<std::string>(), count) ||
+        !columnOfBytes(rows->decades, state[3].cast<std::string>(), count) ||
+        !columnOfBytes(rows->rowMeanSquares, state[4].cast<std::string>(), count)) {
+        throw fault();
+    }
+    rows->endLevel = state[5].cast<double>();
+    ModelTable table = tableOfRows(std::move(rows), state[6].cast<double>(),
+                                   -std::numeric_limits<double>::infinity(), "");
+    table.anchoredAtStarts = true;
+    return {std::move(table), nullptr};
 }
 
 // The message of a fault at element `index` of arrays, or of a scalar where `indexed` is false.
@@ -368,6 +432,9 @@ py::tuple curveOfPoints(const DoubleArray& axis, const DoubleArray& level,
                               " points and the level " + std::to_string(level.size()));
     }
     const CurveColumns columns = curveColumnsOf(axisKind, form);
+    if (isModelsName(name)) {
+        throw py::value_error(quotedName(name) + " is a model's name");
+    }
     CurveOfArrays made;
     {
         py::gil_scoped_release released;
@@ -426,6 +493,10 @@ py::tuple curveOfFile(const std::string& path, const std::optional<std::string>&
     if (!read.fault.empty()) {
         throw py::value_error(messageText(read.fault, path, read.faultLine));
     }
+    if (isModelsName(read.curve.name)) {
+        throw py::value_error(
+            messageText(printableText(read.curve.name) + " is a model's name", path));
+    }
     std::vector<std::string> warnings;
     for (const long long line : read.zeroHertzLines) {
         warnings.push_back(messageText("0 Hz skipped", path, line));
@@ -450,8 +521,8 @@ PYBIND11_MODULE(_core, module) {
                                [](const NoiseTable& table) { return lowestFrequency(table.table); })
         .def_property_readonly(
             "highest_hz", [](const NoiseTable& table) { return highestFrequency(table.table); })
-        .def_property_readonly("rows",
-                               [](const NoiseTable& table) { return table.table.rowCount; });
+        .def_property_readonly("rows", [](const NoiseTable& table) { return table.table.rowCount; })
+        .def(py::pickle(&curveState, &curveOfState));
 
     py::list quantities;
     py::list levelNames;

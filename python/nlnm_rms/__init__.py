@@ -95,9 +95,19 @@ def _scalar_edge(value):
     return float(value), False
 
 
+def _unmasked(value, name):
+    """`value` as an array, refused where it is masked: asarray would drop the mask unsaid."""
+    if isinstance(value, _np.ma.MaskedArray):
+        raise TypeError(
+            f"{name} is a masked array, whose mask would be ignored: drop it with "
+            f"{name}.filled(value) or numpy.asarray({name})"
+        )
+    return _np.asarray(value)
+
+
 def _edges(value, name):
     """An edge argument as float64 values and, where some are texts, whether each is a period."""
-    array = _np.asarray(value)
+    array = _unmasked(value, name)
     if array.dtype.kind in "US":
         # numpy's fixed-width texts drop trailing NUL bytes, which would make "1\x00" the edge
         # 1 Hz: the texts are read as the objects given, and such a text refused as any other.
@@ -194,7 +204,7 @@ def _answer(table, f1, f2, levels):
 
 
 def _psd(table, frequency_hz):
-    frequencies = _np.asarray(frequency_hz)
+    frequencies = _unmasked(frequency_hz, "frequency_hz")
     if frequencies.dtype.kind not in "iuf":
         raise TypeError("frequency_hz is a number or an array of numbers in Hz")
     shape = None if frequencies.ndim == 0 else frequencies.shape
@@ -277,15 +287,17 @@ class Curve:
     "acceleration_asd", ... their square roots. Between points the curve is straight in dB over
     log frequency, as a file's curve is: the same points give the same curve as ``--psd``
     reads. A point at 0 Hz (an FFT's DC bin) is skipped with a warning; a point that cannot be
-    taken raises ValueError naming its index.
+    taken raises ValueError naming its index. `name` may not be a model's ("NLNM", in any case),
+    for which the curve would be taken. Curves of the same name and points compare equal; they
+    can be pickled and copied.
     """
 
     def __init__(self, axis, level, axis_kind="frequency_hz", form="acceleration_db", name="curve"):
         for text, what in ((axis_kind, "axis_kind"), (form, "form"), (name, "name")):
             if not isinstance(text, str):
                 raise TypeError(f"{what} is a text, not {type(text).__name__}")
-        axis = _np.asarray(axis)
-        level = _np.asarray(level)
+        axis = _unmasked(axis, "axis")
+        level = _unmasked(level, "level")
         for array, what in ((axis, "axis"), (level, "level")):
             if array.ndim != 1:
                 raise ValueError(f"{what} is an array of one dimension, not {array.ndim}")
@@ -317,6 +329,16 @@ class Curve:
     def frequency_range_hz(self):
         """The frequencies where the curve has a level: (lowest, highest) in Hz."""
         return (self._table.lowest_hz, self._table.highest_hz)
+
+    # A curve is a value: equal to another of the same name and the same points to the bit,
+    # pickled and copied as its table's columns (see _core's NoiseTable).
+    def __eq__(self, other):
+        if not isinstance(other, Curve):
+            return NotImplemented
+        return self._table.__getstate__() == other._table.__getstate__()
+
+    def __hash__(self):
+        return hash(self._table.__getstate__())
 
     def __repr__(self):
         lowest, highest = self.frequency_range_hz
@@ -361,7 +383,9 @@ def read_curve(path, columns=None):
     `columns` names them for a file without one, as ``--psd-columns`` does:
     "period_s,acceleration_db". A file that cannot be opened or read raises OSError
     (FileNotFoundError, PermissionError, ...) with its path; one whose content gives no curve,
-    ValueError naming the file and the line. Rows at 0 Hz are skipped with a warning each.
+    ValueError naming the file and the line. Rows at 0 Hz are skipped with a warning each. The
+    curve is named after the file, which therefore may not be a model's (nlnm.csv), as on the
+    command line.
     """
     # The path goes to the core as the bytes that name the file, whatever their encoding.
     path = _os.fsencode(_os.fspath(path))

@@ -1,11 +1,13 @@
 """nlnm_rms against the program's own CSV and listings: every figure the same double."""
 
 import ast
+import copy
 import csv
 import io
 import math
 import os
 import pathlib
+import pickle
 import signal
 import subprocess
 import threading
@@ -233,6 +235,41 @@ def test_a_curve_from_arrays_is_the_curve_from_its_file(tmp_path, reverse):
     assert pairs[0][0].name == "sensor" and pairs[1][1].name == "vault,north"
 
 
+def test_a_curve_is_a_value_pickled_and_copied_whole():
+    sensor = nlnm_rms.read_curve(SENSOR)
+    f1 = np.geomspace(1e-4, 30, 40)
+    f2 = f1 * 3.7
+    for again in (pickle.loads(pickle.dumps(sensor)), copy.deepcopy([sensor])[0]):
+        assert again == sensor and hash(again) == hash(sensor)
+        assert again._table is not sensor._table
+        assert (again.name, again.frequency_range_hz) == (sensor.name, sensor.frequency_range_hz)
+        for got, expected in [
+            (again.rms(f1, f2), sensor.rms(f1, f2)),
+            (again.levels(f1, f2), sensor.levels(f1, f2)),
+            (again.compare("nlnm", f1, f2), sensor.compare("nlnm", f1, f2)),
+        ]:
+            for a, b in zip(got, expected):
+                assert np.asarray(a).tobytes() == np.asarray(b).tobytes()
+    # Equal where the name and every point are; the last bit of one level makes another curve.
+    frequency, level = points_of(SENSOR, 1)
+    assert nlnm_rms.Curve(frequency, level, name="sensor") == sensor
+    nudged = level.copy()
+    nudged[2] = np.nextafter(nudged[2], 0)
+    for other in (
+        nlnm_rms.Curve(frequency, level, name="sensor 2"),
+        nlnm_rms.Curve(frequency, nudged, name="sensor"),
+    ):
+        assert other != sensor
+    assert sensor != "sensor"
+    # A state whose columns differ in length is refused, not read past its end.
+    state = sensor._table.__getstate__()
+    table_type = type(sensor._table)
+    short_levels = state[:2] + (state[2][:-8],) + state[3:]
+    for broken in (state[:6], short_levels, ("x", b"", b"", b"", b"", 0.0, 1.0)):
+        with pytest.raises(ValueError, match="^not the state of a curve$"):
+            table_type.__new__(table_type).__setstate__(broken)
+
+
 def test_points_at_zero_hertz_are_skipped_with_a_warning(tmp_path):
     path = tmp_path / "fft.txt"
     path.write_text("frequency_hz acceleration_db\n0 -140\n0.01 -150\n0.1 -160\n1 -155\n")
@@ -255,6 +292,7 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
     bad = write(tmp_path, "bad.csv", "frequency_hz,acceleration_psd\n1,1e-17\n2,0\n")
     bare = write(tmp_path, "bare.txt", "1 -170\n2 -171\n")
     missing = str(tmp_path / "missing.csv")
+    nlnm_file = write(tmp_path, "NLNM.csv", "frequency_hz,acceleration_db\n1,-170\n2,-171\n")
     cases = [
         (lambda: nlnm_rms.band(1, 0.5), ValueError, "f2 must be higher than f1"),
         (lambda: nlnm_rms.band([1, 2, 3, 4], [2, 3, 4, 3.5]), ValueError,
@@ -305,6 +343,19 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
          "the curve holds one point: a curve needs two at least"),
         (lambda: nlnm_rms.Curve([1, 2, 3], [1, 2]), ValueError,
          "the axis has 3 points and the level 2"),
+        (lambda: nlnm_rms.Curve([1, 2], [1, 2], name="Nhnm"), ValueError,
+         '"Nhnm" is a model\'s name'),
+        (lambda: nlnm_rms.read_curve(nlnm_file), ValueError, f"{nlnm_file}: NLNM is a model's name"),
+        # asarray() would drop a mask and take the values under it.
+        (lambda: nlnm_rms.band(np.ma.masked_array([1, 2], [0, 1]), 3), TypeError,
+         "f1 is a masked array, whose mask would be ignored: drop it with f1.filled(value) "
+         "or numpy.asarray(f1)"),
+        (lambda: nlnm_rms.model_psd("nlnm", np.ma.masked_invalid([1, math.nan])), TypeError,
+         "frequency_hz is a masked array, whose mask would be ignored: drop it with "
+         "frequency_hz.filled(value) or numpy.asarray(frequency_hz)"),
+        (lambda: nlnm_rms.Curve([1, 2], np.ma.masked_array([-170, -171], [1, 0])), TypeError,
+         "level is a masked array, whose mask would be ignored: drop it with level.filled(value) "
+         "or numpy.asarray(level)"),
         (lambda: nlnm_rms.Curve([1, 2], [1, 2], axis_kind="hz"), ValueError,
          '"hz" is not an axis: frequency_hz or period_s'),
         (lambda: nlnm_rms.Curve([1, 2], [1, 2], form="db"), ValueError,
@@ -377,6 +428,8 @@ def test_ctrl_c_stops_a_long_call(interrupt_soon, call):
 
 
 def test_the_stub_declares_what_the_module_has():
+    # The public names are the module's own, none of them what it imports.
+    assert {name for name in dir(nlnm_rms) if not name.startswith("_")} == set(nlnm_rms.__all__)
     stub = ast.parse((pathlib.Path(nlnm_rms.__file__).with_suffix(".pyi")).read_text())
     declared = {node.name: node for node in stub.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
     assert set(nlnm_rms.__all__) <= set(declared)
