@@ -3,7 +3,9 @@ and a curve's, over the bands that bench/bands_bench.cpp answers in its C++ loop
 fastest of REPEATS runs of each in ms, as "name ms", and the NLNM's million bands split over
 four threads, which run side by side while the core holds no GIL. Then how long Ctrl-C takes
 to stop a call: SIGINT sent 0.2 s into `levels` over three million bands, and the time from
-the signal to the KeyboardInterrupt, the slowest of REPEATS runs.
+the signal to the KeyboardInterrupt, the slowest of REPEATS runs. Last, what one band costs
+called alone, `band(1, 1.01)`, against its share of one call over 10^5 such bands, in ns, and
+their ratio: a scalar call's own cost beside the band's.
 
     PYTHONPATH=build/python python3 bench/python_bands.py [REPEATS]
 """
@@ -13,6 +15,7 @@ import signal
 import sys
 import threading
 import time
+import timeit
 
 import numpy as np
 
@@ -75,3 +78,16 @@ def interrupt_delay():
 
 
 print(f"levelsInterrupted {max(interrupt_delay() for _ in range(REPEATS)):.1f}")
+
+
+def per_call_ns(call, calls):
+    return 1e9 * min(timeit.repeat(call, number=calls, repeat=REPEATS)) / calls
+
+
+SCALAR_BANDS = 100_000
+ones, next_to_ones = np.full(SCALAR_BANDS, 1.0), np.full(SCALAR_BANDS, 1.01)
+in_arrays = per_call_ns(lambda: nlnm_rms.band(ones, next_to_ones), 10) / SCALAR_BANDS
+alone = per_call_ns(lambda: nlnm_rms.band(1, 1.01), SCALAR_BANDS)
+print(f"bandInArrays_ns {in_arrays:.1f}")
+print(f"bandAlone_ns {alone:.1f}")
+print(f"bandAloneRatio {alone / in_arrays:.2f}")

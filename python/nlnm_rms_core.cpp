@@ -236,12 +236,34 @@ EdgeColumn fromRow(EdgeColumn column, std::size_t start) {
     return {column.values + start, column.kinds != nullptr ? column.kinds + start : nullptr};
 }
 
+// A Python text read as the command line reads an edge, into `edge`; false with ValueError set
+// where it is none. A text that has no UTF-8 (a lone surrogate) is read with the surrogate
+// escaped, which no edge holds: it is refused and shown as it was given.
+bool textEdge(PyObject* text, BandEdge& edge) {
+    Py_ssize_t size = 0;
+    const char* bytes = PyUnicode_AsUTF8AndSize(text, &size);
+    std::string escaped;
+    if (bytes == nullptr) {
+        PyErr_Clear();
+        escaped = py::reinterpret_steal<py::bytes>(
+            PyUnicode_AsEncodedString(text, "utf-8", "backslashreplace"));
+        bytes = escaped.data();
+        size = static_cast<Py_ssize_t>(escaped.size());
+    }
+    const std::string_view edgeText(bytes, static_cast<std::size_t>(size));
+    const EdgeReading reading = readBandEdge(edgeText, edge);
+    if (reading != EdgeReading::EDGE || !escaped.empty()) {
+        PyErr_SetString(PyExc_ValueError, edgeReadingFault(reading, edgeText).c_str());
+        return false;
+    }
+    return true;
+}
+
 // The reading of one edge as the command line reads it: its value and whether it is a period.
-std::pair<double, bool> edgeOfText(const std::string& text) {
+std::pair<double, bool> edgeOfText(const py::str& text) {
     BandEdge edge{};
-    const EdgeReading reading = readBandEdge(text, edge);
-    if (reading != EdgeReading::EDGE) {
-        throw py::value_error(edgeReadingFault(reading, text));
+    if (!textEdge(text.ptr(), edge)) {
+        throw py::error_already_set();
     }
     return {edge.value, edge.kind == EdgeKind::PERIOD};
 }
@@ -287,30 +309,78 @@ py::tuple answerBands(const NoiseTable& table, const DoubleArray& f1,
     return figures.tuple(noteList);
 }
 
-// The figures and the note of `table` over one band, from plain floats: a scalar call without
-// arrays, through the same code as a row of answerBands, so that its figures are the same
-// doubles. The GIL is kept: one band costs less than releasing it.
-py::tuple answerOneBand(const NoiseTable& table, double f1, bool f1Period, double f2, bool f2Period,
-                        bool levels) {
-    const EdgeKind kind1 = f1Period ? EdgeKind::PERIOD : EdgeKind::FREQUENCY;
-    const EdgeKind kind2 = f2Period ? EdgeKind::PERIOD : EdgeKind::FREQUENCY;
-    double figures[FIGURE_COUNT];
-    double* columns[FIGURE_COUNT];
-    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
-        columns[f] = &figures[f];
+// One edge given alone: a float (numpy's float64 is one), an int (not a bool) or a text, read
+// into `edge`. False, with no Python error set, for any other object, which goes the way of
+// arrays; false with the error set where the object is one of these but no edge.
+bool singleEdge(PyObject* object, BandEdge& edge) {
+    if (PyFloat_Check(object) || PyLong_CheckExact(object)) {
+        edge = {PyFloat_Check(object) ? PyFloat_AS_DOUBLE(object) : PyLong_AsDouble(object),
+                EdgeKind::FREQUENCY};
+        return !PyErr_Occurred();
     }
-    NoteColumn notes;
-    if (const std::optional<BandFault> fault = answerBandColumns(
-            table.table, table.model != nullptr ? answerBand : answerCurve, {&f1, &kind1},
-            {&f2, &kind2}, 1, levels ? BandFigures::LEVELS : BandFigures::RMS, columns, notes)) {
-        throw py::value_error(std::string(fault->why));
+    if (!PyUnicode_CheckExact(object)) {
+        return false;
     }
-    py::tuple answer(FIGURE_COUNT + 1);
-    for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
-        answer[f] = py::float_(figures[f]);
+    return textEdge(object, edge);
+}
+
+// one_band(Figures, table, f1, f2, levels): the figures and the note of `table` over the band f1
+// to f2, each given alone, as a Figures tuple; None where either edge is of another kind (an
+// array, a list), for the way of arrays. Through the same code as a row of answerBands, so its
+// figures are the same doubles, but with no arrays made and no argument parsed beyond the C
+// API's own: a band costs a tenth of a microsecond, and a call alone would otherwise cost ten
+// times that. The GIL is kept: one band costs less than releasing it.
+PyObject* oneBand(PyObject* /*module*/, PyObject* const* arguments, Py_ssize_t count) {
+    py::detail::make_caster<NoiseTable> tableCaster;
+    if (count != 5 || !PyType_Check(arguments[0]) ||
+        !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(arguments[0]), &PyTuple_Type) ||
+        !tableCaster.load(arguments[1], false)) {
+        PyErr_SetString(PyExc_TypeError, "one_band(Figures, table, f1, f2, levels)");
+        return nullptr;
     }
-    answer[FIGURE_COUNT] = py::str(notes.texts[notes.ofBand[0]]);
-    return answer;
+    BandEdge first{};
+    BandEdge second{};
+    if (!singleEdge(arguments[2], first) || !singleEdge(arguments[3], second)) {
+        if (PyErr_Occurred()) {
+            return nullptr;
+        }
+        Py_RETURN_NONE;
+    }
+    try {
+        const NoiseTable& table = py::detail::cast_op<const NoiseTable&>(tableCaster);
+        const bool levels = PyObject_IsTrue(arguments[4]) == 1;
+        double figures[FIGURE_COUNT];
+        double* columns[FIGURE_COUNT];
+        for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+            columns[f] = &figures[f];
+        }
+        NoteColumn notes;
+        if (const std::optional<BandFault> fault = answerBandColumns(
+                table.table, table.model != nullptr ? answerBand : answerCurve,
+                {&first.value, &first.kind}, {&second.value, &second.kind}, 1,
+                levels ? BandFigures::LEVELS : BandFigures::RMS, columns, notes)) {
+            PyErr_SetString(PyExc_ValueError, std::string(fault->why).c_str());
+            return nullptr;
+        }
+        // Made as tuple.__new__(Figures, fields) makes it, without its copies: a named tuple's
+        // own __new__ is Python.
+        py::str note(notes.texts[notes.ofBand[0]]);
+        auto* type = reinterpret_cast<PyTypeObject*>(arguments[0]);
+        PyObject* answer = type->tp_alloc(type, FIGURE_COUNT + 1);
+        if (answer == nullptr) {
+            return nullptr;
+        }
+        for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+            PyTuple_SET_ITEM(answer, static_cast<Py_ssize_t>(f), PyFloat_FromDouble(figures[f]));
+        }
+        PyTuple_SET_ITEM(answer, FIGURE_COUNT, note.release().ptr());
+        return answer;
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+    }
+    return nullptr;
 }
 
 // A curve against a model over each band: the dB per figure, the common part's edges and the
@@ -544,8 +614,11 @@ PYBIND11_MODULE(_core, module) {
     module.def("edge", &edgeOfText, py::arg("text"));
     module.def("answer_bands", &answerBands, py::arg("table"), py::arg("f1"), py::arg("f1_periods"),
                py::arg("f2"), py::arg("f2_periods"), py::arg("levels"), py::arg("indexed"));
-    module.def("answer_band", &answerOneBand, py::arg("table"), py::arg("f1"), py::arg("f1_period"),
-               py::arg("f2"), py::arg("f2_period"), py::arg("levels"));
+    static PyMethodDef oneBandMethod = {
+        "one_band", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&oneBand)),
+        METH_FASTCALL, nullptr};
+    module.attr("one_band") = py::reinterpret_steal<py::object>(
+        PyCFunction_NewEx(&oneBandMethod, nullptr, module.attr("__name__").ptr()));
     module.def("compare_bands", &compareBands, py::arg("curve"), py::arg("model"), py::arg("f1"),
                py::arg("f1_periods"), py::arg("f2"), py::arg("f2_periods"), py::arg("indexed"));
     module.def("table_levels", &tableLevels, py::arg("table"), py::arg("frequency_hz"),

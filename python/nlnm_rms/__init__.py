@@ -9,7 +9,7 @@ for the same band: this module runs the program's own core.
 
 Edges are floats in Hz, texts with a unit as on the command line ("10mHz", "30 s", "2 kHz"), or
 numpy arrays of them; arrays give arrays of the shape of f1 and f2 broadcast together, and a list
-of notes. The GIL is released while the core computes.
+of notes. The GIL is released while the core answers arrays, and Ctrl-C stops a long call.
 """
 
 import collections as _collections
@@ -80,19 +80,6 @@ def _model(name):
     if len(_MODEL_TABLES) < 64:
         _MODEL_TABLES[name] = table
     return table
-
-
-# The types of a single edge that go straight to the core: a number, or a text with a unit.
-# Exactly these types, not their subclasses (bool is an int's) nor numpy's scalars.
-_PLAIN_NUMBERS = (float, int)
-_SCALAR_EDGES = (float, int, str)
-
-
-def _scalar_edge(value):
-    """A plain float, int or text as (value, whether it is a period)."""
-    if type(value) is str:
-        return _core.edge(value)
-    return float(value), False
 
 
 def _unmasked(value, name):
@@ -189,13 +176,10 @@ def _shaped_notes(notes, shape):
 
 
 def _answer(table, f1, f2, levels):
-    # One band of plain numbers or texts, straight to the core: no arrays made, no broadcasting.
-    if type(f1) in _PLAIN_NUMBERS and type(f2) in _PLAIN_NUMBERS:
-        answer = _core.answer_band(table, float(f1), False, float(f2), False, levels)
-        return tuple.__new__(Figures, answer)
-    if type(f1) in _SCALAR_EDGES and type(f2) in _SCALAR_EDGES:
-        answer = _core.answer_band(table, *_scalar_edge(f1), *_scalar_edge(f2), levels)
-        return tuple.__new__(Figures, answer)
+    # One band of numbers or texts given alone goes straight to the core, with no arrays made.
+    answer = _core.one_band(Figures, table, f1, f2, levels)
+    if answer is not None:
+        return answer
     shape, values1, periods1, values2, periods2 = _bands(f1, f2)
     *columns, notes = _core.answer_bands(
         table, values1, periods1, values2, periods2, levels, shape is not None

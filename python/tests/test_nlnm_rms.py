@@ -119,13 +119,20 @@ def test_arrays_give_what_scalars_give():
         arrays = call(f1, f2)
         assert len(arrays) == fields
         for k, (a, b) in enumerate(zip(f1, f2)):
-            scalars = call(str(a), str(b))
-            for got, expected in zip(arrays, scalars):
-                if isinstance(expected, str):
-                    assert got[k] == expected
-                else:
-                    assert isinstance(expected, float)
-                    assert np.float64(expected).tobytes() == got[k].tobytes()
+            # Texts, and where they are plain numbers, floats, ints and numpy's floats too.
+            edges = [(str(a), str(b))]
+            if all(e.lstrip("-").replace(".", "").replace("e-", "").isdigit() for e in (a, b)):
+                edges += [(float(a), float(b)), (np.float64(a), np.float64(b))]
+                if a.isdigit():
+                    edges += [(int(a), float(b))]
+            for edge1, edge2 in edges:
+                scalars = call(edge1, edge2)
+                for got, expected in zip(arrays, scalars):
+                    if isinstance(expected, str):
+                        assert got[k] == expected
+                    else:
+                        assert type(expected) is float
+                        assert np.float64(expected).tobytes() == got[k].tobytes()
     # Shapes: numbers broadcast against one edge, in two dimensions.
     lower = np.array([[0.1, 1.0], [0.01, 2.0]])
     answer = nlnm_rms.band(lower, 5.0)
@@ -316,6 +323,12 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
         (lambda: nlnm_rms.band(1, 2, "lnm"), ValueError, '"lnm" is not a model: nlnm or nhnm'),
         (lambda: nlnm_rms.band(1, 2, None), TypeError, "a model is named by a text, not NoneType"),
         (lambda: nlnm_rms.band(None, 2), TypeError, "f1 holds NoneType: an edge is a number or a text"),
+        (lambda: nlnm_rms.band(True, 2), TypeError,
+         "f1 is a number, a text with a unit, or an array of them, not bool"),
+        (lambda: nlnm_rms.band(1, 10**400), OverflowError, "int too large to convert to float"),
+        (lambda: nlnm_rms.band(1, "2\udcff"), ValueError,
+         '"2\\udcff" is not a number with a unit: Hz, mHz, kHz or s'),
+        (lambda: nlnm_rms.band([1], ["\ud800"]), ValueError, 'band 0: "\\ud800" is not a number'),
         (lambda: nlnm_rms.band(np.zeros(2), np.ones(3)), ValueError,
          "f1 and f2 have the shapes (2,) and (3,), which do not broadcast"),
         (lambda: nlnm_rms.model_psd("nlnm", [1, 0]), ValueError,
