@@ -305,6 +305,13 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
         (lambda: nlnm_rms.band([1, 2, 3, 4], [2, 3, 4, 3.5]), ValueError,
          "band 3: f2 must be higher than f1"),
         (lambda: nlnm_rms.levels(1, math.inf), ValueError, "f2 is too large"),
+        # Past the first of the slices that the core answers between checks for Ctrl-C.
+        (lambda: nlnm_rms.levels(np.r_[np.ones(150), 2], np.r_[np.full(150, 2), 1]), ValueError,
+         "band 150: f2 must be higher than f1"),
+        (lambda: nlnm_rms.read_curve(SENSOR).compare("nlnm", np.r_[np.ones(99), 2], 1.5),
+         ValueError, "band 99: f2 must be higher than f1"),
+        (lambda: nlnm_rms.model_psd("nlnm", np.r_[np.ones(200), -1]), ValueError,
+         "point 200: a frequency must be positive and finite"),
         (lambda: nlnm_rms.band("10 s", 1), ValueError, "f1 is a period and f2 a frequency"),
         (lambda: nlnm_rms.band("10 s", "10 s"), ValueError, "the periods must differ"),
         (lambda: nlnm_rms.band("1k", 2), ValueError,
