@@ -22,6 +22,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -383,8 +384,8 @@ PyObject* oneBand(PyObject* /*module*/, PyObject* const* arguments, Py_ssize_t c
     return nullptr;
 }
 
-// A curve against a model over each band: the dB per figure, the common part's edges and the
-// shares below and above.
+// A curve against a model over each band: the dB per figure, the common part's edges, the
+// shares below and above, and the crossings of every band in one array with each band's start.
 py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, const DoubleArray& f1,
                        const std::optional<KindArray>& f1Periods, const DoubleArray& f2,
                        const std::optional<KindArray>& f2Periods, bool indexed) {
@@ -399,9 +400,12 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
     columns.commonUpper = fields.data[FIGURE_COUNT + 1];
     columns.belowPercent = fields.data[FIGURE_COUNT + 2];
     columns.abovePercent = fields.data[FIGURE_COUNT + 3];
+    CrossingColumn crossings;
+    crossings.starts.reserve(count + 1);
+    columns.crossings = &crossings;
     // Every column of the comparison is moved on to the slice's first row; a column added to
     // ComparisonColumns must be moved on here too.
-    static_assert(sizeof(ComparisonColumns) == (FIGURE_COUNT + 4) * sizeof(double*));
+    static_assert(sizeof(ComparisonColumns) == (FIGURE_COUNT + 5) * sizeof(double*));
     const std::optional<BandFault> fault =
         inSlices<BandFault>(count, [&](std::size_t start, std::size_t size) {
             ComparisonColumns slice{};
@@ -412,6 +416,12 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
             slice.commonUpper = columns.commonUpper + start;
             slice.belowPercent = columns.belowPercent + start;
             slice.abovePercent = columns.abovePercent + start;
+            slice.crossings = columns.crossings;
+            // Each slice opens with the start of its first band's crossings, which the slice
+            // before closed with: one of them is kept.
+            if (start > 0) {
+                crossings.starts.pop_back();
+            }
             std::optional<BandFault> sliceFault =
                 compareBandColumns(curve.table, *model.model, fromRow(first.column(), start),
                                    fromRow(second.column(), start), size, slice);
@@ -423,7 +433,12 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
     if (fault) {
         throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
     }
-    return fields.tuple();
+    const std::vector<std::size_t>& starts = crossings.starts;
+    py::array_t<std::int64_t> startArray(static_cast<py::ssize_t>(starts.size()));
+    std::copy(starts.begin(), starts.end(), startArray.mutable_data());
+    return fields.tuple(py::make_tuple(
+        DoubleArray(static_cast<py::ssize_t>(crossings.values.size()), crossings.values.data()),
+        startArray));
 }
 
 // The table's level in dB at each frequency, per figure.

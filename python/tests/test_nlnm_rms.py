@@ -57,6 +57,14 @@ def same(value, cell):
     return float(cell).hex() == float(value).hex()
 
 
+def same_bits(a, b):
+    """Whether two results hold the same doubles, arrays of arrays (crossings) among them."""
+    a, b = np.asarray(a), np.asarray(b)
+    if a.dtype == object:
+        return a.shape == b.shape and all(map(same_bits, a.ravel(), b.ravel()))
+    return a.dtype == b.dtype and a.tobytes() == b.tobytes()
+
+
 def curves():
     return {
         "sensor": nlnm_rms.read_curve(SENSOR),
@@ -101,6 +109,11 @@ def test_every_figure_is_the_csv_double(f1, f2):
                 compared[3:], ["common_f1_hz", "common_f2_hz", "below_percent", "above_percent"]
             ):
                 assert same(value, row[column]), (column, value, row[column])
+            cells = row["crossings_hz"].split(";") if row["crossings_hz"] else []
+            assert compared.crossings_hz.dtype == np.float64
+            assert len(compared.crossings_hz) == len(cells), (compared.crossings_hz, cells)
+            for value, cell in zip(compared.crossings_hz, cells):
+                assert same(value, cell), (value, cell)
         check_figures(answer, row, RMS_COLUMNS)
         check_figures(levels, row, LEVEL_COLUMNS)
         assert answer.notes == row["note"] == levels.notes
@@ -114,7 +127,7 @@ def test_arrays_give_what_scalars_give():
     cases += [(nlnm_rms.levels, 4)]
     for curve in loaded.values():
         cases += [(curve.rms, 4), (curve.levels, 4)]
-        cases += [(lambda a, b, c=curve, m=m: c.compare(m, a, b), 7) for m in nlnm_rms.models()]
+        cases += [(lambda a, b, c=curve, m=m: c.compare(m, a, b), 8) for m in nlnm_rms.models()]
     for call, fields in cases:
         arrays = call(f1, f2)
         assert len(arrays) == fields
@@ -130,9 +143,19 @@ def test_arrays_give_what_scalars_give():
                 for got, expected in zip(arrays, scalars):
                     if isinstance(expected, str):
                         assert got[k] == expected
+                    elif isinstance(expected, np.ndarray):  # a comparison's crossings
+                        assert got[k].tobytes() == expected.tobytes()
                     else:
                         assert type(expected) is float
                         assert np.float64(expected).tobytes() == got[k].tobytes()
+    # Past the first of the slices that the core answers between checks for Ctrl-C, every
+    # band's crossings are still its own.
+    lower = np.geomspace(1e-3, 20, 300)
+    sensor = loaded["sensor"]
+    compared = sensor.compare("nlnm", lower, 2 * lower)
+    assert sum(len(c) for c in compared.crossings_hz[100:]) > 10
+    for k, crossings in enumerate(compared.crossings_hz):
+        assert same_bits(crossings, sensor.compare("nlnm", lower[k], 2 * lower[k]).crossings_hz)
     # Shapes: numbers broadcast against one edge, in two dimensions.
     lower = np.array([[0.1, 1.0], [0.01, 2.0]])
     answer = nlnm_rms.band(lower, 5.0)
@@ -235,7 +258,11 @@ def test_a_curve_from_arrays_is_the_curve_from_its_file(tmp_path, reverse):
                 assert a.tobytes() == b.tobytes()
             assert got.notes == expected.notes
         for model in nlnm_rms.models():
-            for a, b in zip(from_arrays.compare(model, f1, f2), from_file.compare(model, f1, f2)):
+            got = from_arrays.compare(model, f1, f2)
+            expected = from_file.compare(model, f1, f2)
+            for a, b in zip(got[:-1], expected[:-1]):
+                assert a.tobytes() == b.tobytes()
+            for a, b in zip(got.crossings_hz, expected.crossings_hz):
                 assert a.tobytes() == b.tobytes()
         for a, b in zip(from_arrays.psd(f1), from_file.psd(f1)):
             assert a.tobytes() == b.tobytes()
@@ -256,7 +283,7 @@ def test_a_curve_is_a_value_pickled_and_copied_whole():
             (again.compare("nlnm", f1, f2), sensor.compare("nlnm", f1, f2)),
         ]:
             for a, b in zip(got, expected):
-                assert np.asarray(a).tobytes() == np.asarray(b).tobytes()
+                assert same_bits(a, b)
     # Equal where the name and every point are; the last bit of one level makes another curve.
     frequency, level = points_of(SENSOR, 1)
     assert nlnm_rms.Curve(frequency, level, name="sensor") == sensor
