@@ -83,7 +83,7 @@ inline std::size_t figureIndex(const AnswerFigure& figure) {
     return static_cast<std::size_t>(&figure - ANSWER_FIGURES);
 }
 
-inline bool shows(const AnswerFigure& figure, FigureWriter writer) {
+constexpr bool shows(const AnswerFigure& figure, FigureWriter writer) {
     return (figure.writers & writer) != 0;
 }
 
