@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace nlnm {
 
@@ -28,9 +28,15 @@ bool needsCsvQuotes(std::string_view field) {
            (!field.empty() && (field.front() == ' ' || field.back() == ' '));
 }
 
-// The comparison's columns: versus, the common part's two edges, a ratio per figure, and the
-// shares below and above.
-constexpr std::size_t COMPARISON_COLUMNS = 5 + std::size(ANSWER_FIGURES);
+// The comparison's columns: versus, the common part's two edges, a ratio per figure compared,
+// the shares below and above, and the crossings.
+std::size_t comparisonColumns() {
+    std::size_t count = 6;
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        count += shows(figure, SHOWN_IN_COMPARISONS) ? 1 : 0;
+    }
+    return count;
+}
 
 // A row of the table as it is made: its text, written out whole once the row is done, so that
 // the stream's checks are made once a row and not once a field (a million bands' table is
@@ -99,10 +105,13 @@ void writeAnswerFields(CsvRow& output, const BandAnswer& answer) {
     writeCsvField(output, answer.table->name);
     output << ',' << shortestText(answer.band.f1) << ',' << shortestText(answer.band.f2);
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        if (!shows(figure, SHOWN_AS_RMS)) {
+            continue;
+        }
         // A table with no level over the band has no figure there: the field stays empty.
         output << ',';
         if (answer.covered.any) {
-            output << shortestText(answer.result.*figure.value);
+            output << shortestText(answer.figures.of(figure));
         }
     }
     output << ',' << noteText(answer);
@@ -111,32 +120,43 @@ void writeAnswerFields(CsvRow& output, const BandAnswer& answer) {
 // The band levels in dB, last in every row; empty where there is none.
 void writeLevelFields(CsvRow& output, const BandAnswer& answer) {
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        if (!shows(figure, SHOWN_AS_LEVEL)) {
+            continue;
+        }
         output << ',';
-        if (const std::optional<double> level = bandLevel(answer, figure.value)) {
+        if (const std::optional<double> level = bandLevel(answer, figure)) {
             output << shortestText(*level);
         }
     }
 }
 
 // A curve's comparison with one model in full; empty fields where there is nothing in common or
-// a ratio has no value.
-void writeComparisonFields(CsvRow& output, const CurveVersusModel& versus) {
+// a ratio has no value. The crossings (Hz) in one field, separated by ';', empty where there are
+// none.
+void writeComparisonFields(CsvRow& output, const CurveVersusModel& versus,
+                           const std::vector<double>& crossings) {
     output << ',' << versus.model->name;
     const CurveComparison& comparison = versus.comparison;
     if (!comparison.overlaps) {
-        output << std::string(COMPARISON_COLUMNS - 1, ',');
+        output << std::string(comparisonColumns() - 1, ',');
         return;
     }
     output << ',' << shortestText(comparison.lower) << ',' << shortestText(comparison.upper);
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        if (!shows(figure, SHOWN_IN_COMPARISONS)) {
+            continue;
+        }
         output << ',';
         if (const std::optional<double> decibels =
-                ratioDecibels(comparison.curve.*figure.value, comparison.model.*figure.value)) {
+                ratioDecibels(versus.curveFigures.of(figure), versus.modelFigures.of(figure))) {
             output << shortestText(*decibels);
         }
     }
     output << ',' << shortestText(100 * comparison.belowShare) << ','
-           << shortestText(100 * comparison.aboveShare);
+           << shortestText(100 * comparison.aboveShare) << ',';
+    for (std::size_t k = 0; k < crossings.size(); ++k) {
+        output << (k == 0 ? "" : ";") << shortestText(crossings[k]);
+    }
 }
 
 // The rows of a band: each chosen model's, the NLNM first, then each curve's against each
@@ -159,7 +179,7 @@ void writeCsvRows(std::ostream& stream, FrequencyBand band, const NoiseTables& t
         const BandAnswer answer = answerBand(model->table, band);
         writeAnswerFields(output, answer);
         if (withCurves) {
-            output << std::string(COMPARISON_COLUMNS, ',');
+            output << std::string(comparisonColumns(), ',');
         }
         writeLevelFields(output, answer);
         endRow();
@@ -168,7 +188,8 @@ void writeCsvRows(std::ostream& stream, FrequencyBand band, const NoiseTables& t
         const BandAnswer answer = answerCurve(curve, band);
         for (const BuiltInModel* model : tables.models) {
             writeAnswerFields(output, answer);
-            writeComparisonFields(output, compareWithModel(answer, *model));
+            std::vector<double> crossings;
+            writeComparisonFields(output, compareWithModel(answer, *model, &crossings), crossings);
             writeLevelFields(output, answer);
             endRow();
         }
@@ -249,18 +270,24 @@ int writeCsvFiles(const RunSettings& settings, ProgramStreams streams,
 std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn) {
     std::string header = "model,f1_hz,f2_hz";
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        header += ',' + std::string(figure.csvColumn);
+        if (shows(figure, SHOWN_AS_RMS)) {
+            header += ',' + rmsColumn(figure);
+        }
     }
     header += ",note";
     if (!tables.curves.empty()) {
         header += ",versus,common_f1_hz,common_f2_hz";
         for (const AnswerFigure& figure : ANSWER_FIGURES) {
-            header += ',' + std::string(figure.ratioColumn);
+            if (shows(figure, SHOWN_IN_COMPARISONS)) {
+                header += ',' + ratioColumn(figure);
+            }
         }
-        header += ",below_percent,above_percent";
+        header += ",below_percent,above_percent,crossings_hz";
     }
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        header += ',' + std::string(figure.levelColumn);
+        if (shows(figure, SHOWN_AS_LEVEL)) {
+            header += ',' + levelColumn(figure);
+        }
     }
     if (!centreColumn.empty()) {
         header += ',' + std::string(centreColumn);
