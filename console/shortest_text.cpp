@@ -58,11 +58,12 @@ const PowersOfTen& powersOfTen() {
     return powers;
 }
 
-// A decimal: `digits`, of 17 places (from 10^16 to below 10^17; the zeros that end them are
-// not written), with the first at 10^exponent.
+// A decimal: `digits`, of 17 places (from 10^16 to below 10^17), with the first at
+// 10^exponent, and `count` of them to the last that is not 0.
 struct Decimal {
     std::uint64_t digits;
     int exponent;
+    int count;
 };
 
 // A value times a power of ten, 17 digits before the point, in units of 1/128 of the 17th
@@ -157,6 +158,10 @@ bool shortestDecimal(double value, Decimal& decimal) {
     const bool carried = rounded >= 100000000000000000;
     decimal.digits = carried ? rounded / 10 : rounded;
     decimal.exponent = exponent + (carried ? 1 : 0);
+    decimal.count = 17;
+    for (std::uint64_t rest = decimal.digits; rest % 10 == 0; rest /= 10) {
+        --decimal.count;
+    }
     return true;
 }
 
@@ -178,35 +183,36 @@ void writeTwoDigits(char* at, std::uint32_t value) {
     std::memcpy(at, DIGIT_PAIRS.text + 2 * value, 2);
 }
 
-// The eight digits of `value`, below 10^8, leading zeros and all: four pairs, none waiting on
-// another.
-void writeEightDigits(char* at, std::uint32_t value) {
-    const std::uint32_t high = value / 10000;
-    const std::uint32_t low = value % 10000;
-    writeTwoDigits(at, high / 100);
-    writeTwoDigits(at + 2, high % 100);
-    writeTwoDigits(at + 4, low / 100);
-    writeTwoDigits(at + 6, low % 100);
+// The 17 places of a decimal: the first, and the other 16 as eight pairs.
+struct Places {
+    std::uint32_t first;
+    std::uint32_t pairs[8];
+};
+
+Places placesOf(std::uint64_t digits) {
+    Places places{};
+    places.first = static_cast<std::uint32_t>(digits / 10000000000000000);
+    const auto high = static_cast<std::uint32_t>(digits / 100000000 % 100000000);
+    const auto low = static_cast<std::uint32_t>(digits % 100000000);
+    for (int half = 0; half < 2; ++half) {
+        const std::uint32_t eight = half == 0 ? high : low;
+        std::uint32_t* const pairs = places.pairs + 4 * half;
+        pairs[0] = eight / 1000000;
+        pairs[1] = eight / 10000 % 100;
+        pairs[2] = eight / 100 % 100;
+        pairs[3] = eight % 100;
+    }
+    return places;
 }
 
-// The room a text is made in: every piece is copied whole, of a fixed size, and the text's
-// length counts what is meant.
-constexpr std::size_t ROOM = 64;
-
 // `decimal` as to_chars writes it, the shorter of the fixed and the scientific form (fixed
-// where they are as long), into `text`, of ROOM bytes; its length, or 0 for a fixed form of a
-// whole number of 16 digits or more, which to_chars writes from the double's exact value.
-std::size_t writeDecimal(const Decimal& decimal, char* text) {
-    // All 17 places of the digits, below 10^17, and how many there are to the last nonzero.
-    char digits[32] = {};
-    digits[0] = static_cast<char>('0' + decimal.digits / 10000000000000000);
-    writeEightDigits(digits + 1,
-                     static_cast<std::uint32_t>(decimal.digits / 100000000 % 100000000));
-    writeEightDigits(digits + 9, static_cast<std::uint32_t>(decimal.digits % 100000000));
-    int count = 17;
-    while (digits[count - 1] == '0') {
-        --count;
-    }
+// where they are as long), at `text`, which has room for 31 bytes; where it ends, or null for a
+// fixed form of a whole number of 16 digits or more, which to_chars writes from the double's
+// exact value. Every byte is stored where it belongs, a digit or a pair at a time, and none is
+// read back: a wide read of bytes just stored narrow waits until they reach the cache, which
+// took as long as the digits' arithmetic.
+char* writeDecimal(const Decimal& decimal, char* text) {
+    const int count = decimal.count;
     const int exponent = decimal.exponent;
     const int absExponent = exponent < 0 ? -exponent : exponent;
     const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (absExponent >= 100 ? 3 : 2);
@@ -214,61 +220,77 @@ std::size_t writeDecimal(const Decimal& decimal, char* text) {
     const int fixedLength = exponent < 0           ? count + 1 - exponent
                             : count > exponent + 1 ? count + 1
                                                    : exponent + 1;
-    if (fixedLength <= scientificLength) {
-        if (exponent >= 15) {
-            return 0;
+    const Places places = placesOf(decimal.digits);
+    if (fixedLength > scientificLength) {
+        // The first digit, the point, the other 16 places (the length leaves out the zeros
+        // that end them), and the exponent over what follows the last digit.
+        text[0] = static_cast<char>('0' + places.first);
+        text[1] = '.';
+        for (int k = 0; k < 8; ++k) {
+            writeTwoDigits(text + 2 + 2 * k, places.pairs[k]);
         }
-        if (exponent < 0) {
-            // At most four zeros after the point: a fifth makes the scientific form shorter.
-            std::memcpy(text, "0.0000", 6);
-            std::memcpy(text + 1 - exponent, digits, 17);
-        } else {
-            // The digits before the point, then the point and the rest; for a whole number the
-            // zeros after its digits are the digits' own places.
-            const auto before = static_cast<std::size_t>(exponent + 1);
-            std::memcpy(text, digits, 17);
-            text[before] = '.';
-            std::memcpy(text + before + 1, digits + before, 16);
+        char* at = text + (count > 1 ? count + 1 : 1);
+        *at++ = 'e';
+        *at++ = exponent < 0 ? '-' : '+';
+        if (absExponent >= 100) {
+            *at++ = static_cast<char>('0' + absExponent / 100);
         }
-        return static_cast<std::size_t>(fixedLength);
+        writeTwoDigits(at, static_cast<std::uint32_t>(absExponent % 100));
+        return at + 2;
     }
-    text[0] = digits[0];
-    text[1] = '.';
-    std::memcpy(text + 2, digits + 1, 16);
-    char* at = text + (count > 1 ? count + 1 : 1);
-    *at++ = 'e';
-    *at++ = exponent < 0 ? '-' : '+';
-    if (absExponent >= 100) {
-        *at++ = static_cast<char>('0' + absExponent / 100);
+    if (exponent >= 15) {
+        return nullptr;
     }
-    writeTwoDigits(at, static_cast<std::uint32_t>(absExponent % 100));
-    return static_cast<std::size_t>(scientificLength);
+    if (exponent < 0) {
+        // At most four zeros after the point: a fifth makes the scientific form shorter.
+        std::memcpy(text, "0.0000", 6);
+        char* const digits = text + 1 - exponent;
+        digits[0] = static_cast<char>('0' + places.first);
+        for (int k = 0; k < 8; ++k) {
+            writeTwoDigits(digits + 1 + 2 * k, places.pairs[k]);
+        }
+        return text + fixedLength;
+    }
+    // The `before` digits before the point, then the point and the rest; a whole number has no
+    // point, and the zeros after its digits are the places' own.
+    const int before = exponent + 1;
+    const bool point = count > before;
+    text[0] = static_cast<char>('0' + places.first);
+    for (int k = 0; k < 8; ++k) {
+        const int place = 1 + 2 * k;
+        writeTwoDigits(text + place + (point && place >= before ? 1 : 0), places.pairs[k]);
+    }
+    if (point) {
+        // A pair that the point parts: its second digit goes after the point.
+        if (before % 2 == 0) {
+            text[before + 1] = static_cast<char>('0' + places.pairs[before / 2 - 1] % 10);
+        }
+        text[before] = '.';
+    }
+    return text + fixedLength;
 }
 
 #endif
 
 } // namespace
 
-ShortestText shortestText(double value) {
-    ShortestText text;
+char* writeShortestText(char* at, double value) {
 #if defined(__SIZEOF_INT128__)
-    {
-        const bool negative = value < 0;
-        Decimal decimal{};
-        char room[ROOM];
-        room[0] = '-';
-        if (shortestDecimal(negative ? -value : value, decimal)) {
-            if (const std::size_t length = writeDecimal(decimal, room + (negative ? 1 : 0))) {
-                std::memcpy(text.digits, room, sizeof text.digits);
-                text.length = length + (negative ? 1 : 0);
-                return text;
-            }
+    const bool negative = value < 0;
+    Decimal decimal{};
+    if (shortestDecimal(negative ? -value : value, decimal)) {
+        *at = '-';
+        if (char* const end = writeDecimal(decimal, at + (negative ? 1 : 0))) {
+            return end;
         }
     }
 #endif
-    const std::to_chars_result written =
-        std::to_chars(text.digits, text.digits + sizeof text.digits, value);
-    text.length = static_cast<std::size_t>(written.ptr - text.digits);
+    return std::to_chars(at, at + SHORTEST_TEXT_ROOM, value).ptr;
+}
+
+ShortestText shortestText(double value) {
+    ShortestText text;
+    text.length = static_cast<std::size_t>(writeShortestText(text.digits, value) - text.digits);
     return text;
 }
 

@@ -75,10 +75,15 @@ CsvRow& operator<<(CsvRow& row, std::string_view text) {
     return row;
 }
 
-// A number: all the room of its text copied at once, of one size, and its length counted.
-CsvRow& operator<<(CsvRow& row, const ShortestText& number) {
-    std::memcpy(roomFor(row, sizeof number.digits), number.digits, sizeof number.digits);
-    row.size += number.length;
+// A figure of the table: the shortest text that reads back as the same double, made in its
+// place in the row.
+struct CsvNumber {
+    double value;
+};
+
+CsvRow& operator<<(CsvRow& row, CsvNumber number) {
+    char* const at = roomFor(row, SHORTEST_TEXT_ROOM);
+    row.size += static_cast<std::size_t>(writeShortestText(at, number.value) - at);
     return row;
 }
 
@@ -103,7 +108,7 @@ void writeCsvField(CsvRow& row, std::string_view field) {
 // its own.
 void writeAnswerFields(CsvRow& output, const BandAnswer& answer) {
     writeCsvField(output, answer.table->name);
-    output << ',' << shortestText(answer.band.f1) << ',' << shortestText(answer.band.f2);
+    output << ',' << CsvNumber{answer.band.f1} << ',' << CsvNumber{answer.band.f2};
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         if (!shows(figure, SHOWN_AS_RMS)) {
             continue;
@@ -111,7 +116,7 @@ void writeAnswerFields(CsvRow& output, const BandAnswer& answer) {
         // A table with no level over the band has no figure there: the field stays empty.
         output << ',';
         if (answer.covered.any) {
-            output << shortestText(answer.figures.of(figure));
+            output << CsvNumber{answer.figures.of(figure)};
         }
     }
     output << ',' << noteText(answer);
@@ -125,7 +130,7 @@ void writeLevelFields(CsvRow& output, const BandAnswer& answer) {
         }
         output << ',';
         if (const std::optional<double> level = bandLevel(answer, figure)) {
-            output << shortestText(*level);
+            output << CsvNumber{*level};
         }
     }
 }
@@ -141,7 +146,7 @@ void writeComparisonFields(CsvRow& output, const CurveVersusModel& versus,
         output << std::string(comparisonColumns() - 1, ',');
         return;
     }
-    output << ',' << shortestText(comparison.lower) << ',' << shortestText(comparison.upper);
+    output << ',' << CsvNumber{comparison.lower} << ',' << CsvNumber{comparison.upper};
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         if (!shows(figure, SHOWN_IN_COMPARISONS)) {
             continue;
@@ -149,13 +154,13 @@ void writeComparisonFields(CsvRow& output, const CurveVersusModel& versus,
         output << ',';
         if (const std::optional<double> decibels =
                 ratioDecibels(versus.curveFigures.of(figure), versus.modelFigures.of(figure))) {
-            output << shortestText(*decibels);
+            output << CsvNumber{*decibels};
         }
     }
-    output << ',' << shortestText(100 * comparison.belowShare) << ','
-           << shortestText(100 * comparison.aboveShare) << ',';
+    output << ',' << CsvNumber{100 * comparison.belowShare} << ','
+           << CsvNumber{100 * comparison.aboveShare} << ',';
     for (std::size_t k = 0; k < crossings.size(); ++k) {
-        output << (k == 0 ? "" : ";") << shortestText(crossings[k]);
+        output << (k == 0 ? "" : ";") << CsvNumber{crossings[k]};
     }
 }
 
@@ -169,7 +174,7 @@ void writeCsvRows(std::ostream& stream, FrequencyBand band, const NoiseTables& t
     // A centred grid's band ends each of its rows with its centre.
     const auto endRow = [&stream, &band, withCentre] {
         if (withCentre) {
-            output << ',' << shortestText(band.centre);
+            output << ',' << CsvNumber{band.centre};
         }
         output << '\n';
         stream.write(output.room.get(), static_cast<std::streamsize>(output.size));
