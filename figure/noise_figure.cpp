@@ -445,7 +445,7 @@ std::vector<std::pair<double, double>> bandSpans(const NoiseFigure& figure,
 
 void appendBands(std::string& out, const NoiseFigure& figure, const FigureLayout& layout) {
     std::vector<std::pair<double, double>> spans = bandSpans(figure, layout);
-    if (figure.bands.size() <= MOST_SEPARATE_BANDS) {
+    if (!figure.mergedBands && figure.bands.size() <= MOST_SEPARATE_BANDS) {
         // Each its own shade, so that where several overlap the shade darkens.
         const double opacity = figure.bands.size() == 1 ? ONE_BAND_OPACITY : BAND_OPACITY;
         for (const auto& [left, right] : spans) {

@@ -66,6 +66,9 @@ struct NoiseFigure {
     // One band gets a clear shade; several get a light one each, translucent so that where
     // they overlap the shade darkens.
     std::vector<PeriodSpan> bands;
+    // The bands stand for more bands than there are spans, merged already where they overlapped:
+    // shaded lightly as one union, however few the spans.
+    bool mergedBands = false;
     // Bands that tile a grid are not shaded but marked by thin ticks at their edges along the
     // bottom of the plot, one a pixel column at most, so that each line's steps over them show.
     bool bandTicks = false;
