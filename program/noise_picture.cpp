@@ -18,15 +18,16 @@ namespace nlnm {
 
 namespace {
 
-// Each figure with its unit: "1.31e-8 m/s², 6.35e-10 m/s, 5.94e-11 m"; or that there is none.
-std::string legendDetail(const BandAnswer& answer) {
+// Each figure with its unit, one a column: "1.31e-8 m/s²", "6.35e-10 m/s", "5.94e-11 m"; or
+// that there is none.
+std::vector<std::string> legendDetail(const BandAnswer& answer) {
     if (!answer.covered.any) {
-        return std::string(NO_LEVEL_NOTE);
+        return {std::string(NO_LEVEL_NOTE)};
     }
-    std::string detail;
+    std::vector<std::string> detail;
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        detail += detail.empty() ? "" : ", ";
-        detail += legendFigure(answer.result.*figure.value) + " " + std::string(figure.legendUnit);
+        detail.push_back(legendFigure(answer.result.*figure.value) + " " +
+                         std::string(figure.legendUnit));
     }
     return detail;
 }
@@ -324,8 +325,8 @@ NoiseFigure noiseFigure(const PictureBands& bands) {
                 const std::optional<double> decibels = ratioDecibels(
                     versus.comparison.curve.acceleration, versus.comparison.model.acceleration);
                 if (versus.comparison.overlaps && decibels) {
-                    line.detail += ", " + signedDecibels(*decibels) + " dB vs " +
-                                   std::string(tables.models.front()->table.name);
+                    line.detail.push_back(signedDecibels(*decibels) + " dB vs " +
+                                          std::string(tables.models.front()->table.name));
                 }
             }
         }

@@ -73,10 +73,22 @@ std::vector<PathPoint> pathPoints(const std::string& data) {
     return points;
 }
 
-TEST(FigureLayoutTest, RangesWidenToTheDataInWholeDecadesAndTensWithinTheLimits) {
+FigureLine model(LineKind kind, std::vector<FigurePoint> points) {
+    FigureLine line;
+    line.name = "model";
+    line.kind = kind;
+    line.points = std::move(points);
+    return line;
+}
+
+// The axes fit the bands and the curves, or the models where there are neither, with a margin of
+// a tenth of a decade and 5 dB rounded out to whole decades and tens; the levels are those drawn
+// inside the period axis, where a line crosses its ends included.
+TEST(FigureLayoutTest, AxesFitTheBandsAndCurvesWithAMargin) {
     struct Case {
         const char* what;
-        std::vector<FigurePoint> points;
+        std::vector<FigurePoint> curvePoints;
+        std::vector<FigurePoint> modelPoints;
         std::vector<PeriodSpan> bands;
         int shortestDecade;
         int longestDecade;
@@ -85,21 +97,59 @@ TEST(FigureLayoutTest, RangesWidenToTheDataInWholeDecadesAndTensWithinTheLimits)
         double levelStep;
     };
     const Case cases[] = {
-        {"no data: the default axes, 150 dB labelled every 10", {}, {}, -1, 5, -200, -50, 10},
-        {"within the defaults", {{0.1, -200}, {1e5, -50}}, {{0.2, 3e4}}, -1, 5, -200, -50, 10},
-        {"a period below 0.1 s", {{0.05, -150}}, {}, -2, 5, -200, -50, 10},
-        {"exactly a decade", {{0.01, -150}}, {}, -2, 5, -200, -50, 10},
-        {"just beyond a decade", {{1.0000001e5, -150}}, {}, -1, 6, -200, -50, 10},
-        {"periods beyond the limits", {{1e-9, -150}, {1e12, -150}}, {}, -3, 7, -200, -50, 10},
-        {"a band edge widens", {}, {{0.02, 2e6}}, -2, 7, -200, -50, 10},
-        {"band edges 0 and infinity do not", {}, {{0, INF}, {-1, NaN}}, -1, 5, -200, -50, 10},
-        {"levels to whole tens", {{1, -203}, {1, -45}}, {}, -1, 5, -210, -40, 20},
-        {"10 dB more than the default: every 20", {{1, -45}}, {}, -1, 5, -200, -40, 20},
-        {"160 dB wide: labels every 20", {{1, -201}}, {}, -1, 5, -210, -50, 20},
-        {"levels beyond the limits", {{1, -1e300}, {1, 1e300}}, {}, -1, 5, -300, 0, 20},
-        // Points that draw nothing widen nothing.
+        {"nothing drawn: the default axes", {}, {}, {}, -1, 5, -200, -50, 10},
+        {"a curve, with room beyond its ends",
+         {{0.02, -150}, {1000, -130}},
+         {},
+         {},
+         -2,
+         4,
+         -160,
+         -120,
+         10},
+        {"a band on whole decades keeps off the frame", {}, {}, {{0.1, 10}}, -2, 2, -200, -50, 10},
+        {"the model only where the band is: its level crosses the axis's ends",
+         {},
+         {{1e-3, -100}, {1e3, -160}},
+         {{2, 7}},
+         0,
+         1,
+         -150,
+         -120,
+         10},
+        {"the models alone, when no band or curve",
+         {},
+         {{0.1, -170}, {1e5, -100}},
+         {},
+         -2,
+         6,
+         -180,
+         -90,
+         10},
+        {"band and curve together", {{1, -150}, {2, -150}}, {}, {{50, 200}}, -1, 3, -160, -140, 10},
+        {"160 dB wide: labels every 20", {{1, -201}, {2, -50}}, {}, {}, -1, 1, -210, -40, 20},
+        {"periods and levels beyond the limits",
+         {{1e-9, -1e300}, {1, -1e300}, {1, 1e300}, {1e12, 1e300}},
+         {},
+         {},
+         -3,
+         7,
+         -300,
+         0,
+         20},
+        {"band edges 0, infinity and NaN fit nothing",
+         {{1, -150}},
+         {},
+         {{0, INF}, {-1, NaN}},
+         -1,
+         1,
+         -160,
+         -140,
+         10},
+        // Points that draw nothing fit nothing.
         {"not drawn",
          {{1e-9, NaN}, {1e12, INF}, {1, -INF}, {0, -250}, {-1, -250}, {INF, -20}, {NaN, -20}},
+         {},
          {},
          -1,
          5,
@@ -110,7 +160,8 @@ TEST(FigureLayoutTest, RangesWidenToTheDataInWholeDecadesAndTensWithinTheLimits)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NoiseFigure figure;
-        figure.lines.push_back(curve(c.points));
+        figure.lines.push_back(model(LineKind::MODEL_LOW, c.modelPoints));
+        figure.lines.push_back(curve(c.curvePoints));
         figure.bands = c.bands;
         const FigureLayout layout = figureLayout(figure);
         EXPECT_EQ(layout.shortestDecade, c.shortestDecade);
@@ -180,21 +231,22 @@ TEST(FigureLayoutTest, ChosenAxesAreKeptAsChosen) {
     EXPECT_NE(svg.rfind("y=\"392\"", bottomTitle), std::string::npos);
     // Only decades within the axis are labelled: 1 to 1000 s, and 0.001 to 1 Hz (1/3000 Hz to
     // 5 Hz), nothing beyond.
-    for (const char* label : {">1000<", ">100<", ">0.001<", ">0.01<", ">0.1<"}) {
+    for (const char* label :
+         {">3</tspan>", ">2</tspan>", ">−3</tspan>", ">−2</tspan>", ">−1</tspan>"}) {
         EXPECT_NE(svg.find(label), std::string::npos) << label;
     }
-    for (const char* label : {">1e4<", ">1e-4<"}) {
+    for (const char* label : {">4</tspan>", ">−4</tspan>"}) {
         EXPECT_EQ(svg.find(label), std::string::npos) << label;
     }
 }
 
-TEST(FigureColoursTest, OkabeItoWithoutBlackOrangeFirstThenAgain) {
-    const char* expected[] = {"#E69F00", "#56B4E9", "#009E73", "#A08C00", "#0072B2",
-                              "#D55E00", "#CC79A7", "#E69F00", "#56B4E9"};
+TEST(FigureColoursTest, VermilionFirstThenAgainAfterTheSeventh) {
+    const char* expected[] = {"#D55E00", "#0072B2", "#009E73", "#CC79A7", "#A08C00",
+                              "#332288", "#882255", "#D55E00", "#0072B2"};
     for (int k = 0; k < 9; ++k) {
         EXPECT_STREQ(curveColour(k), expected[k]) << "curve " << k;
     }
-    EXPECT_STREQ(curveColour(-3), "#E69F00");
+    EXPECT_STREQ(curveColour(-3), "#D55E00");
 }
 
 // Twenty-one curves (and more) in distinct looks: the first seven solid, by colour alone, the
@@ -226,21 +278,21 @@ TEST(FigureColoursTest, TwentyOneCurvesInDistinctLooks) {
         for (int j = 0; j < k; ++j) {
             EXPECT_NE(looks[static_cast<std::size_t>(j)], looks[static_cast<std::size_t>(k)]) << j;
         }
-        // Each visible on white: its luma (Rec. 709 weights) at most 0.7 of white's, where
-        // Okabe and Ito's yellow, #F0E442, has 0.86.
+        // Each dark enough to print on white: its luma (Rec. 709 weights) under 0.6 of white's,
+        // where Okabe and Ito's yellow, #F0E442, has 0.86 and their sky blue and orange 0.64.
         const std::string hex = curveColour(k);
         const double luma = 0.2126 * std::stoi(hex.substr(1, 2), nullptr, 16) +
                             0.7152 * std::stoi(hex.substr(3, 2), nullptr, 16) +
                             0.0722 * std::stoi(hex.substr(5, 2), nullptr, 16);
-        EXPECT_LT(luma, 0.7 * 255) << hex;
+        EXPECT_LT(luma, 0.6 * 255) << hex;
     }
 }
 
 TEST(FigureSvgTest, ASelfContainedDocumentWithItsAxesAndLegend) {
     NoiseFigure figure;
     figure.title = "Station ABC";
-    figure.lines.push_back({"NLNM", "1.2e-9 m/s^2", LineKind::MODEL_LOW, 0, {{1, -160}}, {}});
-    figure.lines.push_back({"NHNM", "", LineKind::MODEL_HIGH, 0, {{1, -100}, {10, -100}}, {}});
+    figure.lines.push_back({"NLNM", {"1.2e-9 m/s^2"}, LineKind::MODEL_LOW, 0, {{1, -160}}, {}});
+    figure.lines.push_back({"NHNM", {}, LineKind::MODEL_HIGH, 0, {{1, -100}, {10, -100}}, {}});
     figure.lines.push_back(curve({{1, -140}, {10, -130}}));
     const std::string svg = svgOf(figure);
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
@@ -253,14 +305,23 @@ TEST(FigureSvgTest, ASelfContainedDocumentWithItsAxesAndLegend) {
           ">curve 0</text>", ">Station ABC</text>"}) {
         EXPECT_NE(svg.find(part), std::string::npos) << part;
     }
-    // Decades of period below, of frequency above: 0.1 s is 10 Hz, 1e5 s is 1e-5 Hz.
-    for (const char* label : {">0.1<", ">1<", ">10<", ">100<", ">1000<", ">1e4<", ">1e5<", ">0.01<",
-                              ">0.001<", ">1e-4<", ">1e-5<"}) {
-        EXPECT_NE(svg.find(label), std::string::npos) << label;
+    // The lines from 1 to 10 s: decades of period below from 0.1 to 100 s, of frequency above
+    // from 0.01 to 10 Hz, each a power of ten with its exponent raised, none written out.
+    for (const int decade : {-2, -1, 0, 1, 2}) {
+        const std::string exponent = (decade < 0 ? "−" : "") + std::to_string(std::abs(decade));
+        const std::string label = ">10<tspan dy=\"-5\" font-size=\"8\">" + exponent + "</tspan>";
+        EXPECT_EQ(countOf(svg, label), decade == -2 || decade == 2 ? 1u : 2u) << decade;
     }
-    for (int level = -200; level <= -50; level += 10) {
+    for (const char* label : {">0.1</text>", ">0.01</text>", ">1</text>", ">10</text>",
+                              ">100</text>", ">1e", ">3</tspan>"}) {
+        EXPECT_EQ(svg.find(label), std::string::npos) << label;
+    }
+    // Levels from -160 to -100 with their margin: -170 to -90 dB.
+    for (int level = -170; level <= -90; level += 10) {
         EXPECT_NE(svg.find(">" + std::to_string(level) + "<"), std::string::npos) << level;
     }
+    EXPECT_EQ(svg.find(">-180<"), std::string::npos);
+    EXPECT_EQ(svg.find(">-80<"), std::string::npos);
     for (const char* absent : {"<script", "href", "<image", "@font-face", "url(", "<style"}) {
         EXPECT_EQ(svg.find(absent), std::string::npos) << absent;
     }
@@ -343,25 +404,40 @@ TEST(FigureSvgTest, LinesFollowTheirPointsStepAndBreakAndStayInThePlot) {
     }
 }
 
+// The band edge lines of a figure: thin grey lines over the plot's whole height.
+std::vector<double> bandEdges(const std::string& svg) {
+    std::vector<double> edges;
+    const std::string top = "y1=\"" + std::to_string(static_cast<int>(PLOT_TOP)) + "\"";
+    for (std::size_t at = svg.find("<line"); at != std::string::npos;
+         at = svg.find("<line", at + 1)) {
+        const std::string element = svg.substr(at, svg.find("/>", at) - at);
+        if (element.find("stroke=\"#7F7F7F\"") != std::string::npos &&
+            element.find(top) != std::string::npos) {
+            edges.push_back(std::atof(element.c_str() + element.find("x1=\"") + 4));
+        }
+    }
+    return edges;
+}
+
 TEST(FigureSvgTest, BandsReachThePlotEdgesAndShadeMoreLightlyWhenThereAreSeveral) {
-    const FigureLayout layout{-1, 5, -200, -50, 10, FIGURE_MIN_HEIGHT, -1, 5, false};
     struct Case {
         const char* what;
         PeriodSpan band;
-        double left;
-        double right;
+        double left;  // s, 0 for the plot's left edge
+        double right; // s, infinity for its right edge
     };
     const Case cases[] = {
-        {"inside", {1, 100}, periodX(layout, 1), periodX(layout, 100)},
-        {"edges swapped", {100, 1}, periodX(layout, 1), periodX(layout, 100)},
-        {"from 0", {0, 1}, PLOT_LEFT, periodX(layout, 1)},
-        {"to infinity", {1, INF}, periodX(layout, 1), PLOT_RIGHT},
-        {"everything", {0, INF}, PLOT_LEFT, PLOT_RIGHT},
+        {"inside", {1, 100}, 1, 100},     {"edges swapped", {100, 1}, 1, 100},
+        {"from 0", {0, 1}, 0, 1},         {"to infinity", {1, INF}, 1, INF},
+        {"everything", {0, INF}, 0, INF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NoiseFigure figure;
         figure.bands = {c.band};
+        const FigureLayout layout = figureLayout(figure);
+        const double left = c.left == 0 ? PLOT_LEFT : periodX(layout, c.left);
+        const double right = c.right == INF ? PLOT_RIGHT : periodX(layout, c.right);
         const std::string svg = svgOf(figure);
         const std::size_t at = svg.find("fill=\"#7F7F7F\"");
         ASSERT_NE(at, std::string::npos);
@@ -377,16 +453,37 @@ TEST(FigureSvgTest, BandsReachThePlotEdgesAndShadeMoreLightlyWhenThereAreSeveral
                 width = std::atof(word.c_str() + 7);
             }
         }
-        EXPECT_NEAR(x, c.left, 0.006);
-        EXPECT_NEAR(x + width, c.right, 0.012);
+        EXPECT_NEAR(x, left, 0.006);
+        EXPECT_NEAR(x + width, right, 0.012);
         EXPECT_NE(svg.find("fill-opacity=\"0.3\""), std::string::npos);
+        // An edge inside the plot is a line; one at the frame is the frame.
+        std::vector<double> edges;
+        for (const double edge : {left, right}) {
+            if (edge > PLOT_LEFT && edge < PLOT_RIGHT) {
+                edges.push_back(edge);
+            }
+        }
+        const std::vector<double> drawn = bandEdges(svg);
+        ASSERT_EQ(drawn.size(), edges.size());
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            EXPECT_NEAR(drawn[k], edges[k], 0.006);
+        }
     }
+    // Several, neighbours and overlapping: each lightly, and each edge a line, the one that
+    // neighbours share once, so that their boundary shows.
     NoiseFigure several;
-    several.bands = {{1, 10}, {5, 50}, {NaN, 10}, {2e5, 1e6}};
+    several.bands = {{1, 10}, {10, 100}, {5, 50}, {NaN, 10}};
     several.lines.push_back(curve({{1, -150}}));
     const std::string svg = svgOf(several);
     EXPECT_EQ(countOf(svg, "fill-opacity=\"0.15\""), 3u); // the NaN band shades nothing
     EXPECT_EQ(countOf(svg, "fill-opacity=\"0.3\""), 0u);
+    const FigureLayout layout = figureLayout(several);
+    const std::vector<double> drawn = bandEdges(svg);
+    const double edges[] = {1, 5, 10, 50, 100};
+    ASSERT_EQ(drawn.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_NEAR(drawn[k], periodX(layout, edges[k]), 0.006) << edges[k];
+    }
 }
 
 TEST(FigureSvgTest, EveryTextIsEscaped) {
@@ -394,7 +491,7 @@ TEST(FigureSvgTest, EveryTextIsEscaped) {
     figure.title = "<script>&";
     figure.lines.push_back(curve({{1, -150}, {10, -140}}));
     figure.lines.back().name = R"(a<b&"c')";
-    figure.lines.back().detail = "x\x01y>";
+    figure.lines.back().detail = {"x\x01y>"};
     const std::string svg = svgOf(figure);
     EXPECT_EQ(countOf(svg, "&lt;script&gt;&amp;"), 2u);      // the title element and the heading
     EXPECT_EQ(countOf(svg, "a&lt;b&amp;&quot;c&apos;"), 2u); // its legend row and its title

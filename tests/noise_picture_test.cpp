@@ -80,6 +80,12 @@ void expectLineAt(const Rendered& rendered, double period, double level, Rgb ton
         << " dB: " << describeNear(rendered.picture, x, y, 2);
 }
 
+// A level 2 dB below the top of the plot: the fitted axis leaves at least 5 dB above every
+// line, and the grid lines lie on whole tens, so only a shade or white shows there.
+double clearLevel(const Rendered& rendered) {
+    return rendered.layout.highestLevel - 2;
+}
+
 void expectShade(const Rendered& rendered, double period, double level, Rgb expected) {
     const Rgb seen = colourAt(rendered.picture, periodX(rendered.layout, period),
                               levelY(rendered.layout, level));
@@ -98,7 +104,7 @@ void expectModels(const Rendered& rendered, bool nhnm) {
         return;
     }
     // The NHNM is dashed: look along a short stretch of it for its tone.
-    for (const double period : {1.0, 10.0, 1000.0}) {
+    for (const double period : {1.0, 10.0, 50.0}) {
         bool seen = false;
         for (const double step : {0.97, 0.985, 1.0, 1.015, 1.03}) {
             const double at = period * step;
@@ -135,12 +141,11 @@ TEST(NoisePictureTest, OneBandShadedBetweenTheModels) {
     EXPECT_EQ(rendered.run.status, 0);
     EXPECT_EQ(rendered.run.output, runWith({"--model", "both", "0.1", "10"}).output);
     expectModels(rendered, true);
-    // -65 dB lies above every line and between grid lines: only the shade, or white.
     for (const double period : {0.15, 0.5, 8.0}) {
-        expectShade(rendered, period, -65, shade(0.3));
+        expectShade(rendered, period, clearLevel(rendered), shade(0.3));
     }
     for (const double period : {0.05, 15.0, 700.0}) {
-        expectShade(rendered, period, -65, WHITE);
+        expectShade(rendered, period, clearLevel(rendered), WHITE);
     }
 }
 
@@ -155,12 +160,12 @@ TEST(NoisePictureTest, ACurvesLegendGivesItsDecibelsAgainstTheFirstModel) {
     const BandAnswer answer = answerCurve(tables.curves.front(), {1, 10});
     const CurveVersusModel versus = compareWithModel(answer, *tables.models.front());
     const std::string expected =
-        ", " +
         signedDecibels(*ratioDecibels(versus.comparison.curve.acceleration,
                                       versus.comparison.model.acceleration)) +
         " dB vs NLNM";
-    EXPECT_EQ(site.detail.substr(site.detail.size() - expected.size()), expected) << site.detail;
-    EXPECT_EQ(expected.substr(0, 3), ", +"); // well above the NLNM
+    ASSERT_EQ(site.detail.size(), 4u);
+    EXPECT_EQ(site.detail.back(), expected);
+    EXPECT_EQ(expected.substr(0, 1), "+"); // well above the NLNM
 }
 
 TEST(NoisePictureTest, LegendFiguresHaveThreeSignificantDigits) {
@@ -180,9 +185,10 @@ TEST(NoisePictureTest, NoLevelOverTheBandIsSaidInTheLegend) {
     const NoiseFigure figure = noiseFigure(bothModels(), {{20, 30}});
     ASSERT_GE(figure.lines.size(), 2u);
     EXPECT_EQ(figure.lines[0].name, "NLNM");
-    EXPECT_EQ(figure.lines[0].detail.rfind("1.26e-8 m/s², ", 0), 0u) << figure.lines[0].detail;
+    ASSERT_EQ(figure.lines[0].detail.size(), 3u);
+    EXPECT_EQ(figure.lines[0].detail[0], "1.26e-8 m/s²");
     EXPECT_EQ(figure.lines[1].name, "NHNM");
-    EXPECT_EQ(figure.lines[1].detail, "no level over the band");
+    EXPECT_EQ(figure.lines[1].detail, std::vector<std::string>{"no level over the band"});
     std::string svg;
     writeFigureSvg(figure, svg);
     EXPECT_NE(svg.find("no level over the band"), std::string::npos);
@@ -220,12 +226,13 @@ TEST(NoisePictureTest, ACsvOfBandsShadesEachBand) {
     expectModels(rendered, true);
     const double light = 0.15;
     const double twice = 1 - (1 - light) * (1 - light);
-    expectShade(rendered, 0.2, -65, shade(light)); // 1 to 10 Hz alone
-    expectShade(rendered, 0.7, -65, shade(twice)); // inside both 1 to 10 and 0.5 to 2 Hz
-    expectShade(rendered, 1.5, -65, shade(light)); // 0.5 to 2 Hz alone
-    expectShade(rendered, 300, -65, shade(light)); // 1 to 10 mHz
-    expectShade(rendered, 3, -65, WHITE);          // between the bands
-    expectShade(rendered, 5000, -65, WHITE);
+    expectShade(rendered, 0.2, clearLevel(rendered), shade(light)); // 1 to 10 Hz alone
+    expectShade(rendered, 0.7, clearLevel(rendered),
+                shade(twice)); // inside both 1 to 10 and 0.5 to 2 Hz
+    expectShade(rendered, 1.5, clearLevel(rendered), shade(light)); // 0.5 to 2 Hz alone
+    expectShade(rendered, 300, clearLevel(rendered), shade(light)); // 1 to 10 mHz
+    expectShade(rendered, 3, clearLevel(rendered), WHITE);          // between the bands
+    expectShade(rendered, 5000, clearLevel(rendered), WHITE);
 }
 
 // A curve in the first colour of the palette on its own line, over the band; its name escaped
@@ -236,6 +243,7 @@ TEST(NoisePictureTest, ACurveInItsColourAndItsNameEscaped) {
     std::ofstream(curveFile) << "period_s,acceleration_db\n0.5,-150\n5,-130\n500,-170\n";
     NoiseTables tables = bothModels();
     tables.models.resize(1); // the NLNM alone
+    tables.curves.push_back(curveTable("a<b&\"c'", {{0.5, -150}, {5, -130}, {500, -170}}));
     const Rendered rendered =
         renderRun("curve", {"--psd", curveFile, "0.1", "1"}, {{0.1, 1}}, tables);
     EXPECT_EQ(rendered.run.status, 0) << rendered.run.errors;
@@ -295,14 +303,15 @@ TEST(NoisePictureTest, AnyPictureStaysSmallAndKeepsItsPeaks) {
     expectLineAt(rendered, 30.0, -170, orange, "the curve");
     // A grid's bands are no grey block: white above the lines, and a tick at every column of
     // their edges along the bottom.
-    expectShade(rendered, 700.0, -65, WHITE);
+    expectShade(rendered, 700.0, clearLevel(rendered), WHITE);
     EXPECT_TRUE(colourNear(rendered.picture, periodX(layout, 1000), PLOT_BOTTOM - 4,
                            colourFromHex("#7F7F7F"), 40, 1))
         << describeNear(rendered.picture, periodX(layout, 1000), PLOT_BOTTOM - 4, 1);
 }
 
-// A grid: each model's and curve's band level over each band as a step line in its own look,
-// at the level that the CSV gives; the bands' edges as ticks, and no shade.
+// A grid: each model's and curve's band level over each band as a step line in its own colour
+// but half as strong, apart from the line itself, at the level that the CSV gives; the bands'
+// edges as ticks, and no shade.
 TEST(NoisePictureTest, AGridDrawsEachLinesBandLevelsAsSteps) {
     NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     NoiseTables tables = bothModels();
@@ -316,19 +325,21 @@ TEST(NoisePictureTest, AGridDrawsEachLinesBandLevelsAsSteps) {
     const Rendered rendered =
         renderRun("grid_steps", {"--per-decade", "1", "0.01", "10"}, bands, tables);
     EXPECT_EQ(rendered.run.status, 0);
-    const Rgb black = colourFromHex(MODEL_LOW_COLOUR);
+    // The NLNM's black at half strength over white: grey, far from the line's black, whatever
+    // the antialiasing of a line one pixel wide.
+    const Rgb halfBlack{128, 128, 128};
     for (const FrequencyBand& each : bands) {
         const double level =
             *bandLevel(answerBand(tables.models.front()->table, each), &BandResult::acceleration);
         // Halfway across the band in log period, where no model row breaks the step.
         const double middle = std::sqrt(1 / each.f1 / each.f2);
         EXPECT_TRUE(colourNear(rendered.picture, periodX(rendered.layout, middle),
-                               levelY(rendered.layout, level), black, 60, 1))
+                               levelY(rendered.layout, level), halfBlack, 70, 1))
             << "the step at " << level << " dB over " << each.f1 << " to " << each.f2 << " Hz: "
             << describeNear(rendered.picture, periodX(rendered.layout, middle),
                             levelY(rendered.layout, level), 1);
     }
-    expectShade(rendered, 3.0, -65, WHITE);
+    expectShade(rendered, 3.0, clearLevel(rendered), WHITE);
     EXPECT_TRUE(colourNear(rendered.picture, periodX(rendered.layout, 10), PLOT_BOTTOM - 4,
                            colourFromHex("#7F7F7F"), 40, 1));
 }
