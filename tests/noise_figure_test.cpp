@@ -1,4 +1,5 @@
 #include "figure/noise_figure.hpp"
+#include "figure/svg_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -483,6 +484,100 @@ TEST(FigureSvgTest, BandsReachThePlotEdgesAndShadeMoreLightlyWhenThereAreSeveral
     ASSERT_EQ(drawn.size(), 5u);
     for (std::size_t k = 0; k < 5; ++k) {
         EXPECT_NEAR(drawn[k], periodX(layout, edges[k]), 0.006) << edges[k];
+    }
+}
+
+// The x of each figure of each legend row, row by row.
+std::vector<std::vector<double>> legendColumnsOf(const std::string& svg) {
+    std::vector<std::vector<double>> rows;
+    // Each legend row's text holds the line's name in a title; the figure's title comes first.
+    for (std::size_t at = svg.find("</title>", svg.find("<text")); at != std::string::npos;
+         at = svg.find("</title>", at + 1)) {
+        const std::size_t end = svg.find("</text>", at);
+        std::vector<double> columns;
+        for (std::size_t x = svg.find("<tspan x=\"", at); x < end;
+             x = svg.find("<tspan x=\"", x + 1)) {
+            columns.push_back(std::atof(svg.c_str() + x + 10));
+        }
+        rows.push_back(columns);
+    }
+    return rows;
+}
+
+// The legend's figures stand in columns: the same figure of every line one under the other,
+// past the longest name and the widest figure before it, whatever the names' and figures'
+// lengths; a line with fewer figures fills the first columns.
+TEST(FigureSvgTest, LegendFiguresLineUpInColumns) {
+    NoiseFigure figure;
+    figure.lines.push_back({"NLNM",
+                            {"3.65e-8 m/s²", "2.15e-8 m/s", "1.57e-8 m"},
+                            LineKind::MODEL_LOW,
+                            0,
+                            {{1, -160}, {10, -150}},
+                            {}});
+    figure.lines.push_back(
+        {"NHNM", {"no level over the band"}, LineKind::MODEL_HIGH, 0, {{1, -100}}, {}});
+    figure.lines.push_back(curve({{1, -140}, {10, -130}}));
+    figure.lines.back().name = "a much longer sensor name";
+    figure.lines.back().detail = {"1.12e-10 m/s²", "7.54e-10 m/s", "6.03e-10 m",
+                                  "-10.2 dB vs NLNM"};
+    figure.lines.push_back(curve({{1, -140}, {10, -130}}, 1)); // no figures
+    const std::vector<std::vector<double>> rows = legendColumnsOf(svgOf(figure));
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows[0].size(), 3u);
+    ASSERT_EQ(rows[1].size(), 1u);
+    ASSERT_EQ(rows[2].size(), 4u);
+    EXPECT_TRUE(rows[3].empty());
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(rows[0][k], rows[2][k]) << k;
+    }
+    EXPECT_EQ(rows[1][0], rows[0][0]);
+    // Past the longest name, 25 characters, and each column past the widest figure before it,
+    // 22 characters of "no level over the band", at more than half the text size each.
+    EXPECT_GT(rows[0][0], LEGEND_TEXT_LEFT + 25 * 6.0);
+    EXPECT_GT(rows[2][1] - rows[2][0], 22 * 6.0);
+    EXPECT_GT(rows[2][2] - rows[2][1], 12 * 6.0);
+    EXPECT_GT(rows[2][3] - rows[2][2], 10 * 6.0);
+}
+
+// The old LNM's level is in the legend only where at least a pixel of it is drawn: not when the
+// chosen periods leave it out, nor when it is shorter than a pixel.
+TEST(FigureSvgTest, TheOldLevelIsInTheLegendOnlyWhereItIsDrawn) {
+    struct Case {
+        const char* what;
+        std::vector<FigurePoint> points;
+        PeriodSpan periods;
+        bool inLegend;
+    };
+    const Case cases[] = {
+        {"drawn", {{0.05, -168}, {0.1, -168}}, {0, 0}, true},
+        {"beyond the chosen periods", {{0.05, -168}, {0.1, -168}}, {1, 100}, false},
+        {"shorter than a pixel", {{0.0999, -168}, {0.1, -168}}, {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoiseFigure figure;
+        figure.lines.push_back(model(LineKind::MODEL_LOW, {{0.1, -168}, {10, -165}}));
+        FigureLine old = model(LineKind::OLD_LEVEL, c.points);
+        old.name = "old LNM";
+        figure.lines.push_back(old);
+        figure.lines.push_back(curve({{0.1, -150}, {10, -140}}));
+        figure.bands = {{0.03, 10}};
+        figure.axes.periods = c.periods;
+        const std::string svg = svgOf(figure);
+        const FigureLayout layout = figureLayout(figure);
+        EXPECT_EQ(inLegend(layout, figure.lines[1]), c.inLegend);
+        EXPECT_EQ(svg.find(">old LNM</text>") != std::string::npos, c.inLegend);
+        EXPECT_EQ(layout.legendRows, c.inLegend ? 3 : 2);
+        // The curve's row follows straight after the last row in the legend.
+        const std::size_t curveRow = svg.find("<title>curve 0</title>");
+        ASSERT_NE(curveRow, std::string::npos);
+        const double row = c.inLegend ? 2 : 1;
+        const double baseline = LEGEND_TOP + (row + 0.5) * LEGEND_ROW_HEIGHT + 12 * 0.35;
+        std::string y;
+        appendNumber(y, baseline);
+        EXPECT_NE(svg.rfind("y=\"" + y + "\"", curveRow), std::string::npos) << y;
+        EXPECT_GT(svg.rfind("y=\"" + y + "\"", curveRow), svg.rfind("<text", curveRow) - 1);
     }
 }
 

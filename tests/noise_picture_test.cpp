@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -342,6 +344,155 @@ TEST(NoisePictureTest, AGridDrawsEachLinesBandLevelsAsSteps) {
     expectShade(rendered, 3.0, clearLevel(rendered), WHITE);
     EXPECT_TRUE(colourNear(rendered.picture, periodX(rendered.layout, 10), PLOT_BOTTOM - 4,
                            colourFromHex("#7F7F7F"), 40, 1));
+}
+
+// Renders `figure` into pictures/NAME.svg and reads it back.
+Picture renderFigure(const NoiseFigure& figure, const std::string& name) {
+    std::string svg;
+    writeFigureSvg(figure, svg);
+    std::ofstream(picturePath(name + ".svg"), std::ios::binary) << svg;
+    Picture picture;
+    EXPECT_EQ(renderSvgFile(picturePath(name + ".svg"), picturePath(name + ".png"), 1, picture),
+              "");
+    return picture;
+}
+
+// How many of the pixels of `seen` in the rows `top` to `bottom` of the plot are marked (further
+// than `ink` from white) with no pixel of `expected` within one pixel that is within `tolerance`
+// of it.
+int unmatchedPixels(const Picture& seen, const Picture& expected, int top, int bottom, int ink,
+                    int tolerance) {
+    int unmatched = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (auto x = static_cast<int>(PLOT_LEFT) + 2; x < static_cast<int>(PLOT_RIGHT) - 1; ++x) {
+            const Rgb colour = colourAt(seen, x + 0.5, y + 0.5);
+            if (colourDistance(colour, WHITE) > ink &&
+                !colourNear(expected, x + 0.5, y + 0.5, colour, tolerance, 1)) {
+                ++unmatched;
+            }
+        }
+    }
+    return unmatched;
+}
+
+// Thousands of bands, more than are kept, at a few hundred places and of several widths, some
+// overlapping, some apart: the plot is shaded as their union computed whole, and every edge
+// is ticked along the bottom, within a pixel.
+TEST(NoisePictureTest, ManyBandsArePicturedAsTheirUnion) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm"}));
+    const NoiseTables tables = bothModels();
+    PictureBands taken = pictureBands(tables);
+    std::vector<PeriodSpan> spans;
+    for (long long k = 0; k < 6000; ++k) {
+        const double f1 = std::pow(10.0, -3 + 5.0 * static_cast<double>((k * 37) % 211) / 211);
+        const FrequencyBand band{f1, f1 * (1.002 + 0.002 * static_cast<double>(k % 7))};
+        addPictureBand(taken, band);
+        spans.push_back({1 / band.f2, 1 / band.f1});
+    }
+    ASSERT_GT(taken.count, MOST_KEPT_BANDS);
+    const NoiseFigure merged = noiseFigure(taken);
+    // The union, whole: sorted, each span joined to the one before where they meet.
+    std::sort(spans.begin(), spans.end(),
+              [](const PeriodSpan& a, const PeriodSpan& b) { return a.shorter < b.shorter; });
+    std::vector<PeriodSpan> union_{spans.front()};
+    for (const PeriodSpan& span : spans) {
+        if (span.shorter <= union_.back().longer) {
+            union_.back().longer = std::max(union_.back().longer, span.longer);
+        } else {
+            union_.push_back(span);
+        }
+    }
+    ASSERT_GT(union_.size(), 20u);
+    NoiseFigure whole = merged;
+    whole.bands = union_;
+    const FigureLayout layout = figureLayout(merged);
+    ASSERT_EQ(figureLayout(whole).shortestDecade, layout.shortestDecade);
+    ASSERT_EQ(figureLayout(whole).longestDecade, layout.longestDecade);
+    const Picture seen = renderFigure(merged, "many_bands");
+    const Picture expected = renderFigure(whole, "many_bands_whole");
+    // Above the ticks, shade, lines and grid alike, to within a few levels of grey: a band's
+    // shade less than a pixel wide is no more than 19 levels from white.
+    const auto top = static_cast<int>(PLOT_TOP) + 2;
+    const auto aboveTicks = static_cast<int>(PLOT_BOTTOM) - 12;
+    EXPECT_EQ(unmatchedPixels(seen, expected, top, aboveTicks, 3, 6), 0);
+    EXPECT_EQ(unmatchedPixels(expected, seen, top, aboveTicks, 3, 6), 0);
+    // Along the bottom: a tick within a pixel of every edge, and none away from the edges.
+    const Rgb tick = colourFromHex("#7F7F7F");
+    std::vector<bool> edgeNear(static_cast<std::size_t>(FIGURE_WIDTH), false);
+    for (const PeriodSpan& span : spans) {
+        for (const double period : {span.shorter, span.longer}) {
+            const double x = periodX(layout, period);
+            EXPECT_TRUE(colourNear(seen, x, PLOT_BOTTOM - 4, tick, 60, 1))
+                << "no tick at " << period << " s: " << describeNear(seen, x, PLOT_BOTTOM - 4, 1);
+            for (int near = -2; near <= 2; ++near) {
+                edgeNear[static_cast<std::size_t>(std::floor(x) + near)] = true;
+            }
+        }
+    }
+    for (auto x = static_cast<int>(PLOT_LEFT) + 2; x < static_cast<int>(PLOT_RIGHT) - 1; ++x) {
+        if (!edgeNear[static_cast<std::size_t>(x)]) {
+            EXPECT_GT(colourDistance(colourAt(seen, x + 0.5, PLOT_BOTTOM - 4), tick), 30)
+                << "a tick at " << x << " where no band has an edge";
+        }
+    }
+}
+
+// A grid of thousands of bands in order and a curve of 200 000 points, both thinned as they
+// come: the picture shows what the whole steps and the whole curve show, within a pixel.
+TEST(NoisePictureTest, ThinnedStepsAndCurveDrawWhatTheWholeOnesDraw) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm"}));
+    NoiseTables tables = bothModels();
+    std::vector<CurvePoint> points;
+    const int count = 200000;
+    for (int k = 0; k < count; ++k) {
+        const double period = std::pow(10.0, -1.5 + 6.0 * k / (count - 1));
+        // A rough curve with spikes, as a PSD of a real record looks.
+        const double level = -150 + 8 * std::sin(k * 0.37) + (k % 9973 == 0 ? 40 : 0);
+        points.push_back({period, level});
+    }
+    tables.curves.push_back(curveTable("rough", points));
+    const std::vector<FrequencyBand> bands =
+        gridBands({{1e-4, EdgeKind::FREQUENCY}, {30, EdgeKind::FREQUENCY}, 300, 2});
+    ASSERT_GT(bands.size(), 5000u);
+    PictureBands taken = pictureBands(tables);
+    for (const FrequencyBand& band : bands) {
+        addPictureBand(taken, band);
+    }
+    const NoiseFigure thinned = noiseFigure(taken);
+    ASSERT_TRUE(thinned.bandTicks);
+    // The same figure from every segment end and every band's step, in rising period.
+    NoiseFigure whole = thinned;
+    for (FigureLine& line : whole.lines) {
+        const ModelTable* table = nullptr;
+        if (line.kind == LineKind::CURVE) {
+            table = &tables.curves[static_cast<std::size_t>(line.curveIndex)];
+        } else if (line.kind != LineKind::OLD_LEVEL) {
+            table = &tables.models[line.kind == LineKind::MODEL_LOW ? 0 : 1]->table;
+        }
+        if (table == nullptr) {
+            continue;
+        }
+        line.points.clear();
+        for (const CurvePoint& end : segmentEnds(*table)) {
+            line.points.push_back({end.period, end.level});
+        }
+        line.steps.clear();
+        for (auto band = bands.rbegin(); band != bands.rend(); ++band) {
+            const BandAnswer answer = line.kind == LineKind::CURVE ? answerCurve(*table, *band)
+                                                                   : answerBand(*table, *band);
+            const std::optional<double> level = bandLevel(answer, &BandResult::acceleration);
+            line.steps.push_back({1 / band->f2, level ? *level : NAN});
+            line.steps.push_back({1 / band->f1, level ? *level : NAN});
+        }
+    }
+    ASSERT_LT(thinned.lines.back().points.size(), whole.lines.back().points.size() / 4);
+    const Picture seen = renderFigure(thinned, "thinned");
+    const Picture expected = renderFigure(whole, "thinned_whole");
+    const auto top = static_cast<int>(PLOT_TOP) + 2;
+    const auto aboveTicks = static_cast<int>(PLOT_BOTTOM) - 12;
+    // The marks of the lines (the grid's light grey left out) match within a pixel.
+    EXPECT_EQ(unmatchedPixels(seen, expected, top, aboveTicks, 45, 60), 0);
+    EXPECT_EQ(unmatchedPixels(expected, seen, top, aboveTicks, 45, 60), 0);
 }
 
 // A picture that cannot be written: stdout whole all the same, the reason on stderr, status 1.
