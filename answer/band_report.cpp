@@ -2,8 +2,10 @@
 
 #include "answer/answer_figures.hpp"
 
+#include <charconv>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nlnm {
 
@@ -39,11 +41,16 @@ void writeComparisonLine(TextConsole& console, const CurveVersusModel& versus,
         return;
     }
     writeText(console, ":");
+    const char* separator = " ";
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        writeText(console, &figure == ANSWER_FIGURES ? " " : ", ");
+        if (!shows(figure, SHOWN_IN_COMPARISONS)) {
+            continue;
+        }
+        writeText(console, separator);
+        separator = ", ";
         // One decimal with its sign ("+1.2", "-9.1"; "0.0" for what rounds to zero).
         const std::optional<double> decibels =
-            ratioDecibels(comparison.curve.*figure.value, comparison.model.*figure.value);
+            ratioDecibels(versus.curveFigures.of(figure), versus.modelFigures.of(figure));
         if (decibels) {
             writeText(console, signedDecibels(*decibels));
             writeText(console, " dB");
@@ -51,7 +58,7 @@ void writeComparisonLine(TextConsole& console, const CurveVersusModel& versus,
             writeText(console, "n/a");
         }
         writeText(console, " in ");
-        writeText(console, figure.quantity);
+        writeText(console, figure.words);
     }
     if (!versus.wholeBand) {
         if (inPeriods) {
@@ -67,6 +74,56 @@ void writeComparisonLine(TextConsole& console, const CurveVersusModel& versus,
     writeText(console, versus.reportBelow ? "; below it over " : "; above it over ");
     writeText(console, oneDecimal(100 * share));
     writeLine(console, " % of the band");
+}
+
+// `value` to `digits` significant digits, then as the notes write a number: 4.1, 0.0235, 1.23e-5,
+// 23500.
+std::string significantNumber(double value, int digits) {
+    char text[32];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
+    double rounded = value;
+    std::from_chars(text, written.ptr, rounded);
+    return noteNumber(rounded);
+}
+
+// "sensor crosses NLNM at 0.0235 and 4.1 Hz", or at periods, shorter first, for a band in
+// periods; "sensor does not cross NLNM". Three significant digits, as the figures have, or as
+// many more as it takes for no two neighbours to read the same.
+void writeCrossingsLine(TextConsole& console, const CurveVersusModel& versus,
+                        const std::vector<double>& crossings, bool inPeriods) {
+    writeText(console, versus.curve->name);
+    if (crossings.empty()) {
+        writeText(console, " does not cross ");
+        writeLine(console, versus.model->name);
+        return;
+    }
+    std::vector<double> values;
+    for (auto crossing = crossings.rbegin(); crossing != crossings.rend(); ++crossing) {
+        values.push_back(1 / *crossing);
+    }
+    if (!inPeriods) {
+        values.assign(crossings.begin(), crossings.end());
+    }
+    std::vector<std::string> texts(values.size());
+    for (int digits = 3; digits <= 17; ++digits) {
+        bool distinct = true;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            texts[k] = significantNumber(values[k], digits);
+            distinct = distinct && (k == 0 || texts[k] != texts[k - 1]);
+        }
+        if (distinct) {
+            break;
+        }
+    }
+    writeText(console, " crosses ");
+    writeText(console, versus.model->name);
+    std::string at = " at ";
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        at += k == 0 ? "" : k + 1 == texts.size() ? " and " : ", ";
+        at += texts[k];
+    }
+    writeLine(console, at + (inPeriods ? " s" : " Hz"));
 }
 
 // The band's edges as its lines name them: in periods for a band given in periods, as typed,
@@ -86,10 +143,13 @@ void writeLevelsLine(TextConsole& console, const BandAnswer& answer) {
     writeBandEdges(console, answer.band);
     std::string levels = ":";
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        levels += &figure == ANSWER_FIGURES ? " " : ", ";
-        const std::optional<double> level = bandLevel(answer, figure.value);
+        if (!shows(figure, SHOWN_AS_LEVEL)) {
+            continue;
+        }
+        levels += levels.size() == 1 ? " " : ", ";
+        const std::optional<double> level = bandLevel(answer, figure);
         levels += level ? oneDecimal(*level) + " dB" : "n/a";
-        levels += " in " + std::string(figure.quantity);
+        levels += " in " + std::string(figure.words);
     }
     writeLine(console, levels);
 }
@@ -127,12 +187,15 @@ void writeBandReport(TextConsole& console, const BandAnswer& answer, const Repor
         writeLine(console, ", that part ignored");
     }
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        if (!shows(figure, SHOWN_AS_RMS)) {
+            continue;
+        }
         writeText(console, table.name);
-        writeText(console, figure.lineLabel);
+        writeText(console, lineLabel(figure));
         // A band given in periods is named by them, as typed; the notes keep speaking in Hz.
         writeBandEdges(console, answer.band);
         writeText(console, " is");
-        writeMantissaExponent(console, answer.result.*figure.value);
+        writeMantissaExponent(console, answer.figures.of(figure));
         writeText(console, figure.unit);
         endLine(console);
     }
@@ -149,9 +212,14 @@ void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tab
     for (const ModelTable& curve : tables.curves) {
         const BandAnswer answer = answerCurve(curve, band);
         writeBandReport(console, answer, style);
+        const bool inPeriods = style.notesInPeriods && band.inPeriods;
         for (const BuiltInModel* model : tables.models) {
-            writeComparisonLine(console, compareWithModel(answer, *model), band,
-                                style.notesInPeriods && band.inPeriods);
+            std::vector<double> crossings;
+            const CurveVersusModel versus = compareWithModel(answer, *model, &crossings);
+            writeComparisonLine(console, versus, band, inPeriods);
+            if (versus.comparison.overlaps) {
+                writeCrossingsLine(console, versus, crossings, inPeriods);
+            }
         }
     }
 }

@@ -8,6 +8,8 @@
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
 
+#include "reference/band_rms.hpp"
+#include "reference/curve_table.hpp"
 #include "reference/literal_sum.hpp"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +41,7 @@ void modelLevelLookup(benchmark::State& state) {
     fillSpreadPeriods();
     for (auto _ : state) {
         for (const double period : spreadPeriods) {
-            benchmark::DoNotOptimize(modelLevel(period));
+            benchmark::DoNotOptimize(nlnmLevel(period));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(PERIOD_COUNT));
@@ -58,10 +60,10 @@ void setSubBandCounters(benchmark::State& state, int subBands) {
 
 void wholeBand(benchmark::State& state, double f1, double f2) {
     const int subBands = subBandCount(nlnmTable(), f1, f2);
-    // integrateBand lives in another translation unit, so its work cannot be folded away; only
+    // The sub-band sum lives in another translation unit, so its work cannot be folded away; only
     // the unused result needs keeping.
     for (auto _ : state) {
-        const BandResult result = integrateBand(f1, f2);
+        const BandRms result = nlnmRms(f1, f2);
         benchmark::DoNotOptimize(result);
     }
     setSubBandCounters(state, subBands);
@@ -76,7 +78,7 @@ BENCHMARK_CAPTURE(wholeBand, 1e-5 Hz to 10 kHz, 1e-5, 1e4);
 void literalLoop(benchmark::State& state, double f1, double f2) {
     const int subBands = subBandCount(nlnmTable(), f1, f2);
     for (auto _ : state) {
-        const BandResult result = literalSum(f1, f2, subBands);
+        const BandRms result = literalSum(f1, f2, subBands);
         benchmark::DoNotOptimize(result);
     }
     setSubBandCounters(state, subBands);
@@ -95,29 +97,35 @@ std::vector<CurvePoint> wanderingCurve(int count) {
     for (int i = 0; i < count; ++i) {
         const double position = static_cast<double>(i) / (count - 1);
         const double period = std::pow(10.0, -4 + 9 * position);
-        points.push_back({period, modelLevel(period) + 3 * std::sin(1300 * position)});
+        points.push_back({period, nlnmLevel(period) + 3 * std::sin(1300 * position)});
     }
     return points;
 }
 
 // A curve's answer over 1e-5 Hz to 1e4 Hz: its exact integral over the band and its comparison
-// with the NLNM, per point of the curve. For 1 000 points it is set beside wholeBand's answer
-// for the NLNM over the same band.
+// with the NLNM, per point of the curve; with the second argument 1 the comparison finds the
+// crossings too, as the answers ask, into a list kept from one band to the next. For 1 000
+// points it is set beside wholeBand's answer for the NLNM over the same band.
 void curveAnswer(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
+    const bool withCrossings = state.range(1) != 0;
     const ModelTable curve = curveTable("wandering", wanderingCurve(points));
     const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
+    std::vector<double> crossings;
     for (auto _ : state) {
-        const BandResult rms = integrateExactly(curve, 1e-5, 1e4);
-        const CurveComparison comparison = compareCurve(curve, nlnm, 1e-5, 1e4);
+        crossings.clear();
+        const BandRms rms = rmsOf(bandMeanSquares(curve, 1e-5, 1e4));
+        const CurveComparison comparison =
+            compareCurve(curve, nlnm, 1e-5, 1e4, nullptr, withCrossings ? &crossings : nullptr);
         benchmark::DoNotOptimize(rms);
         benchmark::DoNotOptimize(comparison);
+        benchmark::DoNotOptimize(crossings.data());
     }
     state.SetItemsProcessed(state.iterations() * points);
     state.counters["per point"] = benchmark::Counter(
         points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(curveAnswer)->Arg(1000)->Arg(100000);
+BENCHMARK(curveAnswer)->ArgsProduct({{1000, 100000}, {0, 1}});
 
 // Building the curve's table once from its points: sorting, the rows and their exact mean
 // squares.

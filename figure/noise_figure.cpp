@@ -45,7 +45,6 @@ constexpr double ONE_BAND_OPACITY = 0.3;
 constexpr double BAND_OPACITY = 0.15; // each of several
 constexpr const char* BAND_EDGE_COLOUR = "#7F7F7F";
 constexpr double BAND_EDGE_WIDTH = 0.8;
-constexpr const char* MODEL_HIGH_DASHES = "9 5";
 constexpr const char* OLD_LEVEL_DASHES = "2 3";
 
 constexpr double MAJOR_TICK = 6;
@@ -123,10 +122,8 @@ struct LineStyle {
 
 LineStyle lineStyle(const FigureLine& line) {
     switch (line.kind) {
-    case LineKind::MODEL_LOW:
-        return {MODEL_LOW_COLOUR, ""};
-    case LineKind::MODEL_HIGH:
-        return {MODEL_HIGH_COLOUR, MODEL_HIGH_DASHES};
+    case LineKind::MODEL:
+        return {line.colour.c_str(), line.dashes.c_str()};
     case LineKind::OLD_LEVEL:
         return {OLD_LEVEL_COLOUR, OLD_LEVEL_DASHES};
     case LineKind::CURVE:

@@ -26,8 +26,10 @@ std::vector<std::string> legendDetail(const BandAnswer& answer) {
     }
     std::vector<std::string> detail;
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        detail.push_back(legendFigure(answer.result.*figure.value) + " " +
-                         std::string(figure.legendUnit));
+        if (shows(figure, SHOWN_AS_RMS)) {
+            detail.push_back(legendFigure(answer.figures.of(figure)) + " " +
+                             std::string(figure.legendUnit));
+        }
     }
     return detail;
 }
@@ -42,10 +44,6 @@ std::vector<FigurePoint> linePoints(const ModelTable& table, const FigureColumns
         addLinePoint(line, {end, rowEndLevel(table, row)});
     }
     return finishThinnedLine(line);
-}
-
-LineKind modelKind(const BuiltInModel& model) {
-    return model.bound == NoiseBound::HIGH ? LineKind::MODEL_HIGH : LineKind::MODEL_LOW;
 }
 
 // The band's edges in the figure's periods: 1/f2 to 1/f1, as typed where given in periods; an
@@ -89,7 +87,7 @@ std::string title(const PictureBands& bands) {
 // A table's band level in acceleration over `band`, NaN where it has none, which breaks a line.
 double stepLevel(const ModelTable& table, bool isCurve, const FrequencyBand& band) {
     const BandAnswer answer = isCurve ? answerCurve(table, band) : answerBand(table, band);
-    const std::optional<double> level = bandLevel(answer, &BandResult::acceleration);
+    const std::optional<double> level = bandLevel(answer, ANSWER_FIGURES[ACCELERATION_FIGURE]);
     return level ? *level : NAN;
 }
 
@@ -287,7 +285,9 @@ NoiseFigure noiseFigure(const PictureBands& bands) {
     for (const BuiltInModel* model : tables.models) {
         FigureLine line;
         line.name = std::string(model->table.name);
-        line.kind = modelKind(*model);
+        line.kind = LineKind::MODEL;
+        line.colour = std::string(model->look.colour);
+        line.dashes = std::string(model->look.dashes);
         line.points = linePoints(model->table, bands.columns);
         if (oneBand) {
             line.detail = legendDetail(answerBand(model->table, bands.first));
@@ -322,8 +322,9 @@ NoiseFigure noiseFigure(const PictureBands& bands) {
             // Against the first model, in acceleration: how far the curve lies from it.
             if (!tables.models.empty() && answer.covered.any) {
                 const CurveVersusModel versus = compareWithModel(answer, *tables.models.front());
-                const std::optional<double> decibels = ratioDecibels(
-                    versus.comparison.curve.acceleration, versus.comparison.model.acceleration);
+                const std::optional<double> decibels =
+                    ratioDecibels(versus.curveFigures.values[ACCELERATION_FIGURE],
+                                  versus.modelFigures.values[ACCELERATION_FIGURE]);
                 if (versus.comparison.overlaps && decibels) {
                     line.detail.push_back(signedDecibels(*decibels) + " dB vs " +
                                           std::string(tables.models.front()->table.name));

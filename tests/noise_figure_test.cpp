@@ -78,6 +78,7 @@ FigureLine model(LineKind kind, std::vector<FigurePoint> points) {
     FigureLine line;
     line.name = "model";
     line.kind = kind;
+    line.colour = "#000000";
     line.points = std::move(points);
     return line;
 }
@@ -161,7 +162,7 @@ TEST(FigureLayoutTest, AxesFitTheBandsAndCurvesWithAMargin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NoiseFigure figure;
-        figure.lines.push_back(model(LineKind::MODEL_LOW, c.modelPoints));
+        figure.lines.push_back(model(LineKind::MODEL, c.modelPoints));
         figure.lines.push_back(curve(c.curvePoints));
         figure.bands = c.bands;
         const FigureLayout layout = figureLayout(figure);
@@ -292,8 +293,10 @@ TEST(FigureColoursTest, TwentyOneCurvesInDistinctLooks) {
 TEST(FigureSvgTest, ASelfContainedDocumentWithItsAxesAndLegend) {
     NoiseFigure figure;
     figure.title = "Station ABC";
-    figure.lines.push_back({"NLNM", {"1.2e-9 m/s^2"}, LineKind::MODEL_LOW, 0, {{1, -160}}, {}});
-    figure.lines.push_back({"NHNM", {}, LineKind::MODEL_HIGH, 0, {{1, -100}, {10, -100}}, {}});
+    figure.lines.push_back(
+        {"NLNM", {"1.2e-9 m/s^2"}, LineKind::MODEL, 0, {{1, -160}}, {}, "#000000", ""});
+    figure.lines.push_back(
+        {"NHNM", {}, LineKind::MODEL, 0, {{1, -100}, {10, -100}}, {}, "#555555", "9 5"});
     figure.lines.push_back(curve({{1, -140}, {10, -130}}));
     const std::string svg = svgOf(figure);
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
@@ -327,8 +330,8 @@ TEST(FigureSvgTest, ASelfContainedDocumentWithItsAxesAndLegend) {
         EXPECT_EQ(svg.find(absent), std::string::npos) << absent;
     }
     // A lone point draws no line, but is named in the legend with its swatch.
-    EXPECT_EQ(pathsOfColour(svg, MODEL_LOW_COLOUR).size(), 1u);
-    EXPECT_EQ(pathsOfColour(svg, MODEL_HIGH_COLOUR).size(), 2u);
+    EXPECT_EQ(pathsOfColour(svg, "#000000").size(), 1u);
+    EXPECT_EQ(pathsOfColour(svg, "#555555").size(), 2u);
     EXPECT_EQ(countOf(svg, "stroke-dasharray=\"9 5\""), 2u);
 }
 
@@ -511,12 +514,20 @@ TEST(FigureSvgTest, LegendFiguresLineUpInColumns) {
     NoiseFigure figure;
     figure.lines.push_back({"NLNM",
                             {"3.65e-8 m/s²", "2.15e-8 m/s", "1.57e-8 m"},
-                            LineKind::MODEL_LOW,
+                            LineKind::MODEL,
                             0,
                             {{1, -160}, {10, -150}},
-                            {}});
-    figure.lines.push_back(
-        {"NHNM", {"no level over the band"}, LineKind::MODEL_HIGH, 0, {{1, -100}}, {}});
+                            {},
+                            "#000000",
+                            ""});
+    figure.lines.push_back({"NHNM",
+                            {"no level over the band"},
+                            LineKind::MODEL,
+                            0,
+                            {{1, -100}},
+                            {},
+                            "#555555",
+                            "9 5"});
     figure.lines.push_back(curve({{1, -140}, {10, -130}}));
     figure.lines.back().name = "a much longer sensor name";
     figure.lines.back().detail = {"1.12e-10 m/s²", "7.54e-10 m/s", "6.03e-10 m",
@@ -557,7 +568,7 @@ TEST(FigureSvgTest, TheOldLevelIsInTheLegendOnlyWhereItIsDrawn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NoiseFigure figure;
-        figure.lines.push_back(model(LineKind::MODEL_LOW, {{0.1, -168}, {10, -165}}));
+        figure.lines.push_back(model(LineKind::MODEL, {{0.1, -168}, {10, -165}}));
         FigureLine old = model(LineKind::OLD_LEVEL, c.points);
         old.name = "old LNM";
         figure.lines.push_back(old);

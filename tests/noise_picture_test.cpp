@@ -15,6 +15,8 @@
 #include "reference/published_nhnm.hpp"
 #include "reference/published_nlnm.hpp"
 
+#include "reference/curve_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,8 +32,10 @@ using namespace nlnm;
 namespace {
 
 const Rgb WHITE{255, 255, 255};
-const Rgb NLNM_TONE = colourFromHex(MODEL_LOW_COLOUR);
-const Rgb NHNM_TONE = colourFromHex(MODEL_HIGH_COLOUR);
+// A model's line is in its entry's colour.
+Rgb modelTone(std::string_view key) {
+    return colourFromHex(builtInModelNamed(key)->look.colour);
+}
 
 // The grey shade of the bands over white: one band at 0.3, each of several at 0.15.
 Rgb shade(double opacity) {
@@ -100,7 +104,7 @@ void expectShade(const Rendered& rendered, double period, double level, Rgb expe
 void expectModels(const Rendered& rendered, bool nhnm) {
     for (const double period : {0.25, 3.0, 50.0}) {
         expectLineAt(rendered, period, publishedLevel(PUBLISHED_NLNM, PUBLISHED_ROWS, period),
-                     NLNM_TONE, "the NLNM");
+                     modelTone("nlnm"), "the NLNM");
     }
     if (!nhnm) {
         return;
@@ -112,7 +116,7 @@ void expectModels(const Rendered& rendered, bool nhnm) {
             const double at = period * step;
             const double level = publishedLevel(PUBLISHED_NHNM, PUBLISHED_NHNM_ROWS, at);
             seen = seen || colourNear(rendered.picture, periodX(rendered.layout, at),
-                                      levelY(rendered.layout, level), NHNM_TONE, 40, 2);
+                                      levelY(rendered.layout, level), modelTone("nhnm"), 40, 2);
         }
         EXPECT_TRUE(seen) << "the NHNM near " << period << " s";
     }
@@ -162,8 +166,8 @@ TEST(NoisePictureTest, ACurvesLegendGivesItsDecibelsAgainstTheFirstModel) {
     const BandAnswer answer = answerCurve(tables.curves.front(), {1, 10});
     const CurveVersusModel versus = compareWithModel(answer, *tables.models.front());
     const std::string expected =
-        signedDecibels(*ratioDecibels(versus.comparison.curve.acceleration,
-                                      versus.comparison.model.acceleration)) +
+        signedDecibels(*ratioDecibels(versus.curveFigures.values[ACCELERATION_FIGURE],
+                                      versus.modelFigures.values[ACCELERATION_FIGURE])) +
         " dB vs NLNM";
     ASSERT_EQ(site.detail.size(), 4u);
     EXPECT_EQ(site.detail.back(), expected);
@@ -327,16 +331,17 @@ TEST(NoisePictureTest, AGridDrawsEachLinesBandLevelsAsSteps) {
     const Rendered rendered =
         renderRun("grid_steps", {"--per-decade", "1", "0.01", "10"}, bands, tables);
     EXPECT_EQ(rendered.run.status, 0);
-    // The NLNM's black at half strength over white: grey, far from the line's black, whatever
-    // the antialiasing of a line one pixel wide.
-    const Rgb halfBlack{128, 128, 128};
+    // The NLNM's colour at half strength over white: far from the line's own, whatever the
+    // antialiasing of a line one pixel wide.
+    const Rgb tone = modelTone("nlnm");
+    const Rgb halfTone{(tone.red + 255) / 2, (tone.green + 255) / 2, (tone.blue + 255) / 2};
     for (const FrequencyBand& each : bands) {
-        const double level =
-            *bandLevel(answerBand(tables.models.front()->table, each), &BandResult::acceleration);
+        const double level = *bandLevel(answerBand(tables.models.front()->table, each),
+                                        ANSWER_FIGURES[ACCELERATION_FIGURE]);
         // Halfway across the band in log period, where no model row breaks the step.
         const double middle = std::sqrt(1 / each.f1 / each.f2);
         EXPECT_TRUE(colourNear(rendered.picture, periodX(rendered.layout, middle),
-                               levelY(rendered.layout, level), halfBlack, 70, 1))
+                               levelY(rendered.layout, level), halfTone, 70, 1))
             << "the step at " << level << " dB over " << each.f1 << " to " << each.f2 << " Hz: "
             << describeNear(rendered.picture, periodX(rendered.layout, middle),
                             levelY(rendered.layout, level), 1);
@@ -462,12 +467,13 @@ TEST(NoisePictureTest, ThinnedStepsAndCurveDrawWhatTheWholeOnesDraw) {
     ASSERT_TRUE(thinned.bandTicks);
     // The same figure from every segment end and every band's step, in rising period.
     NoiseFigure whole = thinned;
+    std::size_t modelIndex = 0; // the models' lines come first, in the tables' order
     for (FigureLine& line : whole.lines) {
         const ModelTable* table = nullptr;
         if (line.kind == LineKind::CURVE) {
             table = &tables.curves[static_cast<std::size_t>(line.curveIndex)];
-        } else if (line.kind != LineKind::OLD_LEVEL) {
-            table = &tables.models[line.kind == LineKind::MODEL_LOW ? 0 : 1]->table;
+        } else if (line.kind == LineKind::MODEL) {
+            table = &tables.models[modelIndex++]->table;
         }
         if (table == nullptr) {
             continue;
@@ -480,7 +486,8 @@ TEST(NoisePictureTest, ThinnedStepsAndCurveDrawWhatTheWholeOnesDraw) {
         for (auto band = bands.rbegin(); band != bands.rend(); ++band) {
             const BandAnswer answer = line.kind == LineKind::CURVE ? answerCurve(*table, *band)
                                                                    : answerBand(*table, *band);
-            const std::optional<double> level = bandLevel(answer, &BandResult::acceleration);
+            const std::optional<double> level =
+                bandLevel(answer, ANSWER_FIGURES[ACCELERATION_FIGURE]);
             line.steps.push_back({1 / band->f2, level ? *level : NAN});
             line.steps.push_back({1 / band->f1, level ? *level : NAN});
         }
