@@ -3,6 +3,7 @@
 #include "answer/answer_figures.hpp"
 #include "console/text_console.hpp"
 #include "program/messages.hpp"
+#include "program/noise_picture.hpp"
 #include "program/requested_bands.hpp"
 #include "tables/bands_file.hpp"
 
@@ -206,8 +207,7 @@ void writeCsvRows(std::ostream& stream, FrequencyBand band, const NoiseTables& t
 // (`fileName`, or none for standard input) and the line, and no row; the table goes on. A read
 // fault ends the file with "read error: ...".
 int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTables& tables,
-                      std::ostream& output, std::ostream& errors,
-                      std::vector<FrequencyBand>* answered) {
+                      std::ostream& output, std::ostream& errors, PictureBands* answered) {
     BandsFile file = bandsFile(input);
     int status = STATUS_ANSWERED;
     FrequencyBand band{};
@@ -232,7 +232,7 @@ int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTa
         }
         writeCsvRows(output, band, tables);
         if (answered != nullptr) {
-            answered->push_back(band);
+            addPictureBand(*answered, band);
         }
     }
     return status;
@@ -240,8 +240,7 @@ int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTa
 
 // The table of every bands file on the command line, or of standard input when none is named.
 // A file that cannot be opened is said so, and the others are still read.
-int writeCsvFiles(const RunSettings& settings, ProgramStreams streams,
-                  std::vector<FrequencyBand>* answered) {
+int writeCsvFiles(const RunSettings& settings, ProgramStreams streams, PictureBands* answered) {
     streams.input.fileConventions = true;
     const std::vector<std::string> standardInput{"-"};
     const std::vector<std::string>& files =
@@ -300,8 +299,7 @@ std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn) 
     return header + '\n';
 }
 
-int writeCsvTable(const RunSettings& settings, ProgramStreams streams,
-                  std::vector<FrequencyBand>* answered) {
+int writeCsvTable(const RunSettings& settings, ProgramStreams streams, PictureBands* answered) {
     const bool centred = settings.bandGiven && settings.request.centred;
     const bool inPeriods = settings.request.first.kind == EdgeKind::PERIOD;
     streams.output << csvHeader(settings.tables,
