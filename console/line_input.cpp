@@ -19,6 +19,8 @@ LineInput emptyInput(int descriptor, std::string_view text, std::ostream* flushB
     input.descriptor = descriptor;
     input.text = text;
     input.flushBeforeWait = flushBeforeWait;
+    input.beforeWait = nullptr;
+    input.beforeWaitContext = nullptr;
     input.fileConventions = fileConventions;
     input.bufferStart = 0;
     input.bufferEnd = 0;
@@ -62,8 +64,15 @@ bool readMore(LineInput& input) {
         input.exhausted = count == 0;
         return count > 0;
     }
-    if (input.flushBeforeWait != nullptr && wouldWait(input.descriptor)) {
-        input.flushBeforeWait->flush();
+    if ((input.beforeWait != nullptr || input.flushBeforeWait != nullptr) &&
+        wouldWait(input.descriptor)) {
+        if (input.beforeWait != nullptr && !input.beforeWait(input.beforeWaitContext)) {
+            input.exhausted = true;
+            return false;
+        }
+        if (input.flushBeforeWait != nullptr) {
+            input.flushBeforeWait->flush();
+        }
     }
     for (;;) {
         const ssize_t count = read(input.descriptor, room, roomSize);

@@ -23,6 +23,12 @@ struct LineInput {
     // Flushed before a read that would wait for bytes (none are ready), so that what was
     // written in answer to earlier lines reaches a person or a pipe before the program waits.
     std::ostream* flushBeforeWait;
+    // Called before a read that would wait, ahead of the flush, by a reader that holds lines
+    // read but not yet answered: it answers them there. Returning false ends the input at that
+    // point, as where nothing more is wanted of it (its answers can no longer be written).
+    // Null for none.
+    bool (*beforeWait)(void* context);
+    void* beforeWaitContext;
     // The conventions of text files: a lone "\r" ends a line as old spreadsheets write it, and
     // a UTF-8 byte-order mark at the very start is skipped. Without them only "\n" and "\r\n"
     // end a line, and every byte is part of one.

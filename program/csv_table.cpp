@@ -15,6 +15,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -165,21 +167,17 @@ void writeComparisonFields(CsvRow& output, const CurveVersusModel& versus,
     }
 }
 
-// The rows of a band: each chosen model's, the NLNM first, then each curve's against each
-// chosen model. With curves, a model's row leaves the comparison's columns empty.
-void writeCsvRows(std::ostream& stream, FrequencyBand band, const NoiseTables& tables,
-                  bool withCentre = false) {
+// The rows of a band, added to `output`: each chosen model's, the NLNM first, then each curve's
+// against each chosen model. With curves, a model's row leaves the comparison's columns empty.
+void addCsvRows(CsvRow& output, FrequencyBand band, const NoiseTables& tables,
+                bool withCentre = false) {
     const bool withCurves = !tables.curves.empty();
-    thread_local CsvRow output;
-    output.size = 0;
     // A centred grid's band ends each of its rows with its centre.
-    const auto endRow = [&stream, &band, withCentre] {
+    const auto endRow = [&output, &band, withCentre] {
         if (withCentre) {
             output << ',' << CsvNumber{band.centre};
         }
         output << '\n';
-        stream.write(output.room.get(), static_cast<std::streamsize>(output.size));
-        output.size = 0;
     };
     for (const BuiltInModel* model : tables.models) {
         const BandAnswer answer = answerBand(model->table, band);
@@ -193,13 +191,133 @@ void writeCsvRows(std::ostream& stream, FrequencyBand band, const NoiseTables& t
     for (const ModelTable& curve : tables.curves) {
         const BandAnswer answer = answerCurve(curve, band);
         for (const BuiltInModel* model : tables.models) {
-            writeAnswerFields(output, answer);
             std::vector<double> crossings;
+            writeAnswerFields(output, answer);
             writeComparisonFields(output, compareWithModel(answer, *model, &crossings), crossings);
             writeLevelFields(output, answer);
             endRow();
         }
     }
+}
+
+// The rows of a band written to `stream`, made whole first, so that the stream's checks are
+// made once a band.
+void writeCsvRows(std::ostream& stream, FrequencyBand band, const NoiseTables& tables,
+                  bool withCentre = false) {
+    thread_local CsvRow output;
+    output.size = 0;
+    addCsvRows(output, band, tables, withCentre);
+    stream.write(output.room.get(), static_cast<std::streamsize>(output.size));
+}
+
+// At most this many bands of a file wait to be answered: their rows, a few hundred bytes each,
+// stay within a few MB however long the file, and each batch keeps every thread busy.
+constexpr std::size_t BATCH_BANDS = 8192;
+// A thread takes at least this many bands, so that starting it costs little beside them.
+constexpr std::size_t BANDS_PER_THREAD = 512;
+constexpr std::size_t MOST_THREADS = 8;
+
+// A line of a bands file that holds no band, said in its place among the rows.
+struct LineFault {
+    std::size_t bandsBefore; // the bands of the batch read before it
+    std::string why;
+    long long lineNumber;
+};
+
+// Bands read and not yet answered, with the faults among them. A band's rows take the more
+// time by far, so a batch is answered by several threads at once, each making the rows of a
+// run of bands into its own text; the texts are then written in the order of the lines.
+struct BandBatch {
+    const NoiseTables* tables;
+    std::ostream* output;
+    std::ostream* errors;
+    std::string_view fileName;
+    PictureBands* answered;
+    std::vector<FrequencyBand> bands;
+    std::vector<LineFault> faults;
+    std::vector<CsvRow> texts;        // one for each run of bands
+    std::vector<std::size_t> rowEnds; // where each band's rows end in its run's text
+};
+
+// The first band of run `run` of `runs` over `count` bands.
+std::size_t runStart(std::size_t count, std::size_t run, std::size_t runs) {
+    return count * run / runs;
+}
+
+void makeRunRows(BandBatch& batch, std::size_t run, std::size_t runs) {
+    CsvRow& text = batch.texts[run];
+    text.size = 0;
+    const std::size_t end = runStart(batch.bands.size(), run + 1, runs);
+    for (std::size_t k = runStart(batch.bands.size(), run, runs); k < end; ++k) {
+        addCsvRows(text, batch.bands[k], *batch.tables);
+        batch.rowEnds[k] = text.size;
+    }
+}
+
+// Writes the rows of bands `from` to `to` of the batch, made in `runs` runs.
+void writeBatchRows(const BandBatch& batch, std::size_t from, std::size_t to, std::size_t runs) {
+    const std::size_t count = batch.bands.size();
+    for (std::size_t run = 0; run < runs && from < to; ++run) {
+        const std::size_t start = runStart(count, run, runs);
+        const std::size_t end = runStart(count, run + 1, runs);
+        if (from >= end) {
+            continue;
+        }
+        const std::size_t last = std::min(to, end);
+        const std::size_t begin = from == start ? 0 : batch.rowEnds[from - 1];
+        batch.output->write(batch.texts[run].room.get() + begin,
+                            static_cast<std::streamsize>(batch.rowEnds[last - 1] - begin));
+        from = last;
+    }
+}
+
+// Answers and writes what the batch holds, in the order it was read, and empties it. False
+// when the output can take no more.
+bool answerBatch(BandBatch& batch) {
+    const std::size_t count = batch.bands.size();
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t runs =
+        std::max<std::size_t>(1, std::min({cores, MOST_THREADS, count / BANDS_PER_THREAD}));
+    if (batch.texts.size() < runs) {
+        batch.texts.resize(runs);
+    }
+    batch.rowEnds.resize(count);
+    std::vector<std::thread> helpers;
+    std::vector<std::size_t> runsHere{0}; // those of this thread
+    for (std::size_t run = 1; run < runs; ++run) {
+        try {
+            helpers.emplace_back(makeRunRows, std::ref(batch), run, runs);
+        } catch (const std::system_error&) {
+            runsHere.push_back(run); // no thread to be had: this one makes the rows
+        }
+    }
+    for (const std::size_t run : runsHere) {
+        makeRunRows(batch, run, runs);
+    }
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    std::size_t written = 0;
+    for (const LineFault& fault : batch.faults) {
+        writeBatchRows(batch, written, fault.bandsBefore, runs);
+        written = fault.bandsBefore;
+        writeMessage(*batch.errors, fault.why, batch.fileName, fault.lineNumber);
+    }
+    writeBatchRows(batch, written, count, runs);
+    if (batch.answered != nullptr) {
+        for (const FrequencyBand& band : batch.bands) {
+            addPictureBand(*batch.answered, band);
+        }
+    }
+    batch.bands.clear();
+    batch.faults.clear();
+    return static_cast<bool>(*batch.output);
+}
+
+// Before the input waits for more lines, the bands read so far are answered, so that a person
+// or a program feeding the lines one at a time has each answer before it sends the next.
+bool answerBatchBeforeWaiting(void* batch) {
+    return answerBatch(*static_cast<BandBatch*>(batch));
 }
 
 // Rows of each chosen model for each band of a bands file (the header is written once for all
@@ -209,32 +327,44 @@ void writeCsvRows(std::ostream& stream, FrequencyBand band, const NoiseTables& t
 int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTables& tables,
                       std::ostream& output, std::ostream& errors, PictureBands* answered) {
     BandsFile file = bandsFile(input);
+    BandBatch batch{&tables, &output, &errors, fileName, answered, {}, {}, {}, {}};
+    batch.bands.reserve(BATCH_BANDS);
+    input.beforeWait = answerBatchBeforeWaiting;
+    input.beforeWaitContext = &batch;
     int status = STATUS_ANSWERED;
     FrequencyBand band{};
     std::string why;
     // The table stops early only when nothing more can be written.
-    while (output) {
+    bool writable = static_cast<bool>(output);
+    while (writable) {
         const BandLine line = readBandLine(file, band, why);
-        if (line == BandLine::END) {
+        if (line == BandLine::END || line == BandLine::READ_ERROR) {
+            writable = answerBatch(batch);
+            if (line == BandLine::READ_ERROR) {
+                writeReadError(errors, input.error, fileName);
+                status = STATUS_REFUSED;
+            }
             break;
         }
-        if (line == BandLine::READ_ERROR) {
-            writeReadError(errors, input.error, fileName);
-            return STATUS_REFUSED;
-        }
         if (line == BandLine::FAULT || line == BandLine::TOO_LONG) {
-            writeMessage(errors, why, fileName, file.table.lineNumber);
+            batch.faults.push_back({batch.bands.size(), why, file.table.lineNumber});
             status = STATUS_REFUSED;
             if (line == BandLine::TOO_LONG) {
+                answerBatch(batch);
                 break; // the rest of that input is not read
+            }
+            if (batch.bands.size() + batch.faults.size() >= BATCH_BANDS) {
+                writable = answerBatch(batch);
             }
             continue;
         }
-        writeCsvRows(output, band, tables);
-        if (answered != nullptr) {
-            addPictureBand(*answered, band);
+        batch.bands.push_back(band);
+        if (batch.bands.size() + batch.faults.size() >= BATCH_BANDS) {
+            writable = answerBatch(batch);
         }
     }
+    input.beforeWait = nullptr;
+    input.beforeWaitContext = nullptr;
     return status;
 }
 

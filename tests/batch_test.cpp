@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <mutex>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 using namespace nlnm;
 
@@ -183,6 +189,97 @@ TEST(CsvTableTest, BothModelsGiveTwoRowsPerBand) {
                             {"NHNM,1e-06,20,", ",ignored above 10 Hz; ignored below 1e-5 Hz"},
                             {"NLNM,20,30,", ",old LNM above 10 Hz"},
                             {"NHNM,20,30,,,,", ",no level over the band"}});
+}
+
+// A long file is answered many bands at a time, on several threads: its table, messages in
+// their places, is byte for byte each line's table alone, one after the other. Faults fall
+// inside and at the ends of the batches, two in a row among them.
+TEST(CsvTableTest, ALongFileIsTheTablesOfItsLinesInTurn) {
+    std::vector<std::string> lines;
+    for (int k = 0; k < 20000; ++k) {
+        const double f1 = std::pow(10.0, -4 + 7.0 * ((k * 7919) % 10007) / 10007);
+        std::ostringstream line;
+        line.precision(17);
+        if (k % 1777 == 0 || k == 8191 || k == 8192 || k == 19999) {
+            line << 2 * f1 << ' ' << f1; // refused: f2 below f1
+        } else {
+            line << f1 << ' ' << f1 * (k % 3 == 0 ? 1.26 : 10.0);
+        }
+        lines.push_back(line.str() + "\n");
+    }
+    std::string whole;
+    std::string expected;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        whole += lines[k];
+        // One line alone, its message naming line 1: renamed to the line's place in the file.
+        std::ostringstream alone;
+        LineInput in = textInput(lines[k], true);
+        csvTableOf(in, "both", alone, alone);
+        std::string text = alone.str().substr(CSV_HEADER.size());
+        const std::string lineOne = "line 1:";
+        if (const std::size_t at = text.find(lineOne); at != std::string::npos) {
+            text.replace(at, lineOne.size(), "line " + std::to_string(k + 1) + ":");
+        }
+        expected += text;
+    }
+    std::ostringstream merged; // rows and messages in one stream, to see their order
+    LineInput in = textInput(whole, true);
+    EXPECT_EQ(csvTableOf(in, "both", merged, merged), 1);
+    const std::string table = merged.str().substr(CSV_HEADER.size());
+    ASSERT_EQ(table.size(), expected.size());
+    EXPECT_TRUE(table == expected); // the first difference in a million bytes helps no one
+}
+
+// What is written to it, readable by another thread.
+struct SharedBuffer : std::streambuf {
+    std::mutex lock;
+    std::string text;
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) {
+            const std::lock_guard<std::mutex> hold(lock);
+            text += traits_type::to_char_type(c);
+        }
+        return c;
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        const std::lock_guard<std::mutex> hold(lock);
+        text.append(bytes, static_cast<std::size_t>(count));
+        return count;
+    }
+    bool holds(const std::string& wanted) {
+        const std::lock_guard<std::mutex> hold(lock);
+        return text.find(wanted) != std::string::npos;
+    }
+};
+
+// Bands piped one at a time, by a program that waits for each answer before it sends the next
+// band, get each answer before the table waits for more.
+TEST(CsvTableTest, EachPipedBandIsAnsweredBeforeTheTableWaits) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    SharedBuffer buffer;
+    std::ostream output(&buffer);
+    std::atomic<bool> firstAnswered{false};
+    std::thread sender([&] {
+        const std::string first = "1 10\n";
+        EXPECT_EQ(write(pipeEnds[1], first.data(), first.size()), 5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!buffer.holds("NLNM,1,10,") && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        firstAnswered = buffer.holds("NLNM,1,10,");
+        const std::string second = "2 20\n";
+        EXPECT_EQ(write(pipeEnds[1], second.data(), second.size()), 5);
+        close(pipeEnds[1]);
+    });
+    LineInput in = descriptorInput(pipeEnds[0], &output, true);
+    std::ostringstream errors;
+    EXPECT_EQ(csvTableOf(in, "nlnm", output, errors), 0);
+    sender.join();
+    close(pipeEnds[0]);
+    EXPECT_TRUE(firstAnswered);
+    EXPECT_TRUE(buffer.holds("NLNM,2,20,"));
+    EXPECT_EQ(errors.str(), "");
 }
 
 } // namespace
