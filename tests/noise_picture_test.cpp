@@ -155,6 +155,15 @@ TEST(NoisePictureTest, OneBandShadedBetweenTheModels) {
     }
 }
 
+// The rms figures a line's legend entry gives over one band, as the figures' description has them.
+std::size_t legendRmsFigures() {
+    std::size_t count = 0;
+    for (const AnswerFigure& answerFigure : ANSWER_FIGURES) {
+        count += shows(answerFigure, SHOWN_AS_RMS) ? 1 : 0;
+    }
+    return count;
+}
+
 // With one band, a curve's legend entry ends with its dB in acceleration against the first
 // model, as its comparison line gives it.
 TEST(NoisePictureTest, ACurvesLegendGivesItsDecibelsAgainstTheFirstModel) {
@@ -169,7 +178,7 @@ TEST(NoisePictureTest, ACurvesLegendGivesItsDecibelsAgainstTheFirstModel) {
         signedDecibels(*ratioDecibels(versus.curveFigures.values[ACCELERATION_FIGURE],
                                       versus.modelFigures.values[ACCELERATION_FIGURE])) +
         " dB vs NLNM";
-    ASSERT_EQ(site.detail.size(), 4u);
+    ASSERT_EQ(site.detail.size(), legendRmsFigures() + 1);
     EXPECT_EQ(site.detail.back(), expected);
     EXPECT_EQ(expected.substr(0, 1), "+"); // well above the NLNM
 }
@@ -191,7 +200,7 @@ TEST(NoisePictureTest, NoLevelOverTheBandIsSaidInTheLegend) {
     const NoiseFigure figure = noiseFigure(bothModels(), {{20, 30}});
     ASSERT_GE(figure.lines.size(), 2u);
     EXPECT_EQ(figure.lines[0].name, "NLNM");
-    ASSERT_EQ(figure.lines[0].detail.size(), 3u);
+    ASSERT_EQ(figure.lines[0].detail.size(), legendRmsFigures());
     EXPECT_EQ(figure.lines[0].detail[0], "1.26e-8 m/s²");
     EXPECT_EQ(figure.lines[1].name, "NHNM");
     EXPECT_EQ(figure.lines[1].detail, std::vector<std::string>{"no level over the band"});
