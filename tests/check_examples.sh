@@ -247,8 +247,9 @@ for page in "${pages[@]}"; do
                 <(sed 's/[[:space:]]*$//' "$folder/expected.$n") \
                 <(sed 's/[[:space:]]*$//' "$actual") |
                 awk -F'\t' -v page="$page" -v line="$line" '
-                    /^-/ { printf "  %s:%d: the page shows:   %s\n", page, line + substr($1, 2), substr($0, index($0, "\t") + 1) }
-                    /^\+/ { printf "  its output line %d:  the program gives: %s\n", substr($1, 2), substr($0, index($0, "\t") + 1) }'
+                    function show(label) { printf "  %-28s %s\n", label, substr($0, index($0, "\t") + 1) }
+                    /^-/ { show(sprintf("%s:%d shows:", page, line + substr($1, 2))) }
+                    /^\+/ { show(sprintf("its output line %d is:", substr($1, 2))) }'
             failures=$((failures + 1))
         fi
     done < "$folder/index"
