@@ -50,7 +50,8 @@ ln -s "$program" "$work/bin/nlnm-rms"
 extract() {
     awk -v kind="$2" -v dir="$3" '
     function fault(message) { printf "%s:%d: %s\n", page, NR, message > (dir "/lint") }
-    # The text of a groff line in no-fill mode, escapes undone; "" and a fault for one not known.
+    # The text of a groff line in no-fill mode, escapes undone; at an escape it does not know, a
+    # fault and the text up to there.
     function unescape(s,    out, c, name, i) {
         out = ""
         while ((i = index(s, "\\")) > 0) {
@@ -103,9 +104,9 @@ extract() {
         printf "printf \047\\036%%s\\036\\n\047 %d\n", command > script
         if (text ~ /^cat +[^ ;|&<>$*?\047"`\\]+$/) {
             file = text; sub(/^cat +/, "", file)
-            printf "[ -e %s ] || cp %s/expected.%d %s\n", file, dir, command, file > script
+            printf "[ -e %s ] || cp \"%s/expected.%d\" %s\n", file, dir, command, file > script
         }
-        printf "{ %s\n} < %s 2>&1\n", text, stdin > script
+        printf "{ %s\n} < \"%s\" 2>&1\n", text, stdin > script
     }
     function start_example() {
         running = 1
@@ -135,6 +136,7 @@ extract() {
         block_kind = substr($0, fence_indent + 4)
         sub(/ .*/, "", block_kind)
         fenced = 1
+        previous = $0
         if (block_kind == "console") start_example()
         else {
             if (answers != "") fault("answers for a block that is not of kind console")
@@ -144,7 +146,7 @@ extract() {
         }
         next
     }
-    kind == "md" && fenced && /^ *```$/ { end_block(); next }
+    kind == "md" && fenced && /^ *```$/ { end_block(); previous = $0; next }
     kind == "md" && fenced {
         text = $0
         for (k = 0; k < fence_indent && substr(text, 1, 1) == " "; k++) text = substr(text, 2)
@@ -153,11 +155,11 @@ extract() {
             fault("a command and its output in a block of kind " block_kind ", which is not run: make it console")
         next
     }
-    kind == "md" && /^(    |\t)/ && previous ~ /^[ \t]*$/ && !in_list_code {
+    kind == "md" && /^(    |\t)/ && previous ~ /^[ \t]*$/ && !in_indented {
         fault("an indented code block: fence it and name its kind (console, sh, text, python, pycon)")
-        in_list_code = 1
+        in_indented = 1
     }
-    kind == "md" { previous = $0; if ($0 !~ /^(    |\t)/ && $0 !~ /^[ \t]*$/) in_list_code = 0; next }
+    kind == "md" { previous = $0; if ($0 !~ /^(    |\t)/ && $0 !~ /^[ \t]*$/) in_indented = 0; next }
 
     kind == "man" && /^\.(nf|EX)/ { nofill = 1; nofill_first = 1; next }
     kind == "man" && /^\.(fi|EE)/ { if (running) end_block(); nofill = 0; next }
@@ -273,11 +275,13 @@ for page in "${pages[@]}"; do
         fi
     fi
 done
-if [[ $mode == check ]]; then
-    if ((failures > 0)); then
+if ((failures > 0)); then
+    if [[ $mode == check ]]; then
         echo "The program's outputs, to paste: bash $0 PROGRAM SOURCE --print;" \
             "to write them into the pages: --rewrite"
-        exit 1
     fi
+    exit 1
+fi
+if [[ $mode == check ]]; then
     echo "examples: every example of ${pages[*]} gives what its page shows"
 fi
