@@ -277,8 +277,9 @@ for page in "${pages[@]}"; do
 done
 if ((failures > 0)); then
     if [[ $mode == check ]]; then
-        echo "The program's outputs, to paste: bash $0 PROGRAM SOURCE --print;" \
-            "to write them into the pages: --rewrite"
+        echo "Where the program is right and the page is old, refresh the pages and read the diff:"
+        echo "  bash $0 $program $source --rewrite && git -C $source diff"
+        echo "(--print in place of --rewrite shows the outputs without writing them.)"
     fi
     exit 1
 fi
