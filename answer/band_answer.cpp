@@ -100,11 +100,12 @@ std::string noteText(const BandAnswer& answer) {
     return note;
 }
 
-CurveVersusModel compareWithModel(const BandAnswer& curveAnswer, const BuiltInModel& model) {
+CurveVersusModel compareWithModel(const BandAnswer& curveAnswer, const BuiltInModel& model,
+                                  std::vector<double>* crossings) {
     const ModelTable& curve = *curveAnswer.table;
     const FrequencyBand band = curveAnswer.band;
     const CurveComparison comparison =
-        compareCurve(curve, model.table, band.f1, band.f2, &curveAnswer.result);
+        compareCurve(curve, model.table, band.f1, band.f2, &curveAnswer.result, crossings);
     const bool wholeBand =
         comparison.overlaps && comparison.lower == band.f1 && comparison.upper == band.f2;
     const bool reportBelow = model.bound == NoiseBound::LOW;

@@ -75,8 +75,10 @@ struct CurveVersusModel {
     bool reportBelow; // the share that matters: below a low-noise model, above a high-noise one
 };
 // `curveAnswer` is the curve's answer over the band, whose figures the comparison takes where
-// they are the same.
-CurveVersusModel compareWithModel(const BandAnswer& curveAnswer, const BuiltInModel& model);
+// they are the same. `crossings`, where given, has the frequencies (Hz) where the curve crosses
+// the model inside the common part appended, rising, as compareCurve finds them.
+CurveVersusModel compareWithModel(const BandAnswer& curveAnswer, const BuiltInModel& model,
+                                  std::vector<double>* crossings = nullptr);
 
 // The common part of a comparison in periods (s), shorter first, for a band given in periods:
 // each end the band's own period as typed or the table's own period where the part ends there,

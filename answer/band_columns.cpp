@@ -61,13 +61,23 @@ std::optional<BandFault> answerBandColumns(const ModelTable& table,
 std::optional<BandFault> compareBandColumns(const ModelTable& curve, const BuiltInModel& model,
                                             EdgeColumn first, EdgeColumn second, std::size_t count,
                                             const ComparisonColumns& columns) {
+    CrossingColumn* const crossings = columns.crossings;
+    if (crossings != nullptr) {
+        crossings->starts.reserve(crossings->starts.size() + count + 1);
+        crossings->starts.push_back(crossings->values.size());
+    }
     FrequencyBand band{};
     for (std::size_t i = 0; i < count; ++i) {
         if (const std::optional<std::string_view> why = bandAt(first, second, i, band)) {
             return BandFault{i, *why};
         }
         const CurveComparison comparison =
-            compareWithModel(answerCurve(curve, band), model).comparison;
+            compareWithModel(answerCurve(curve, band), model,
+                             crossings != nullptr ? &crossings->values : nullptr)
+                .comparison;
+        if (crossings != nullptr) {
+            crossings->starts.push_back(crossings->values.size());
+        }
         for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
             double BandResult::*const value = ANSWER_FIGURES[f].value;
             columns.decibels[f][i] = comparison.overlaps ? ratioDecibels(comparison.curve.*value,

@@ -53,16 +53,25 @@ std::optional<BandFault> answerBandColumns(const ModelTable& table,
                                            BandFigures figures, double* const columns[FIGURE_COUNT],
                                            NoteColumn& notes);
 
+// Every band's crossings (Hz), one band's after another's: band i's from values[starts[i]] up to,
+// not including, values[starts[i + 1]]; none where they have nothing in common. An empty column
+// is left with a start for each band and one more.
+struct CrossingColumn {
+    std::vector<double> values;
+    std::vector<std::size_t> starts;
+};
+
 // A curve against a model over each band, as compareWithModel and the CSV table give it: the
 // curve's rms over the model's in dB per figure, the common part's edges (Hz) and the shares of
 // it below and above the model in percent; NaN where they have nothing in common, or a ratio has
-// no value.
+// no value. The crossings are appended to `crossings`, where it is given.
 struct ComparisonColumns {
     double* decibels[FIGURE_COUNT];
     double* commonLower;
     double* commonUpper;
     double* belowPercent;
     double* abovePercent;
+    CrossingColumn* crossings = nullptr;
 };
 std::optional<BandFault> compareBandColumns(const ModelTable& curve, const BuiltInModel& model,
                                             EdgeColumn first, EdgeColumn second, std::size_t count,

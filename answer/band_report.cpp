@@ -2,8 +2,10 @@
 
 #include "answer/answer_figures.hpp"
 
+#include <charconv>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nlnm {
 
@@ -67,6 +69,56 @@ void writeComparisonLine(TextConsole& console, const CurveVersusModel& versus,
     writeText(console, versus.reportBelow ? "; below it over " : "; above it over ");
     writeText(console, oneDecimal(100 * share));
     writeLine(console, " % of the band");
+}
+
+// `value` to `digits` significant digits, then as the notes write a number: 4.1, 0.0235, 1.23e-5,
+// 23500.
+std::string significantNumber(double value, int digits) {
+    char text[32];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
+    double rounded = value;
+    std::from_chars(text, written.ptr, rounded);
+    return noteNumber(rounded);
+}
+
+// "sensor crosses NLNM at 0.0235 and 4.1 Hz", or at periods, shorter first, for a band in
+// periods; "sensor does not cross NLNM". Three significant digits, as the figures have, or as
+// many more as it takes for no two neighbours to read the same.
+void writeCrossingsLine(TextConsole& console, const CurveVersusModel& versus,
+                        const std::vector<double>& crossings, bool inPeriods) {
+    writeText(console, versus.curve->name);
+    if (crossings.empty()) {
+        writeText(console, " does not cross ");
+        writeLine(console, versus.model->name);
+        return;
+    }
+    std::vector<double> values;
+    for (auto crossing = crossings.rbegin(); crossing != crossings.rend(); ++crossing) {
+        values.push_back(1 / *crossing);
+    }
+    if (!inPeriods) {
+        values.assign(crossings.begin(), crossings.end());
+    }
+    std::vector<std::string> texts(values.size());
+    for (int digits = 3; digits <= 17; ++digits) {
+        bool distinct = true;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            texts[k] = significantNumber(values[k], digits);
+            distinct = distinct && (k == 0 || texts[k] != texts[k - 1]);
+        }
+        if (distinct) {
+            break;
+        }
+    }
+    writeText(console, " crosses ");
+    writeText(console, versus.model->name);
+    std::string at = " at ";
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        at += k == 0 ? "" : k + 1 == texts.size() ? " and " : ", ";
+        at += texts[k];
+    }
+    writeLine(console, at + (inPeriods ? " s" : " Hz"));
 }
 
 // The band's edges as its lines name them: in periods for a band given in periods, as typed,
@@ -149,9 +201,14 @@ void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tab
     for (const ModelTable& curve : tables.curves) {
         const BandAnswer answer = answerCurve(curve, band);
         writeBandReport(console, answer, style);
+        const bool inPeriods = style.notesInPeriods && band.inPeriods;
         for (const BuiltInModel* model : tables.models) {
-            writeComparisonLine(console, compareWithModel(answer, *model), band,
-                                style.notesInPeriods && band.inPeriods);
+            std::vector<double> crossings;
+            const CurveVersusModel versus = compareWithModel(answer, *model, &crossings);
+            writeComparisonLine(console, versus, band, inPeriods);
+            if (versus.comparison.overlaps) {
+                writeCrossingsLine(console, versus, crossings, inPeriods);
+            }
         }
     }
 }

@@ -148,14 +148,14 @@ PromptEdge promptEdge(std::string_view text) {
         return read;
     }
     std::size_t at = number.length;
-    at += at < text.size() && text[at] == ' ' ? 1 : 0;
+    at += at < text.size() && isBlank(text[at]) ? 1 : 0;
     for (const Unit& unit : UNITS) {
         if (text.substr(at, unit.name.size()) != unit.name) {
             continue; // also where the text ends before the unit would
         }
         const std::size_t end = at + unit.name.size();
         const bool endsWord =
-            end == text.size() || text[end] == ' ' || text[end] == ',' || text[end] == ';';
+            end == text.size() || isBlank(text[end]) || text[end] == ',' || text[end] == ';';
         if (endsWord) {
             const double value =
                 unit.decimalShift == 0

@@ -56,10 +56,10 @@ std::string edgeReadingFault(EdgeReading reading, std::string_view text);
 bool isUnitName(std::string_view text);
 
 // The edge at the start of a dialogue's answer: the number that numberPrefix reads there (0
-// where there is none), in Hz, unless a unit follows it, right after it or after one blank, as a
-// word of its own (a blank, a comma, a semicolon or the end after it): then the edge has that
-// unit, as on the command line (10mHz, "30 s"). A letter that is no such word is no unit: in
-// 1s10, the s parts the edges. `length` covers the number and its unit.
+// where there is none), in Hz, unless a unit follows it, right after it or after one blank or
+// tab, as a word of its own (a blank, a tab, a comma, a semicolon or the end after it): then the
+// edge has that unit, as on the command line (10mHz, "30 s"). A letter that is no such word is
+// no unit: in 1s10, the s parts the edges. `length` covers the number and its unit.
 struct PromptEdge {
     BandEdge edge;
     bool withUnit;

@@ -101,23 +101,29 @@ std::vector<CurvePoint> wanderingCurve(int count) {
 }
 
 // A curve's answer over 1e-5 Hz to 1e4 Hz: its exact integral over the band and its comparison
-// with the NLNM, per point of the curve. For 1 000 points it is set beside wholeBand's answer
-// for the NLNM over the same band.
+// with the NLNM, per point of the curve; with the second argument 1 the comparison finds the
+// crossings too, as the answers ask, into a list kept from one band to the next. For 1 000
+// points it is set beside wholeBand's answer for the NLNM over the same band.
 void curveAnswer(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
+    const bool withCrossings = state.range(1) != 0;
     const ModelTable curve = curveTable("wandering", wanderingCurve(points));
     const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
+    std::vector<double> crossings;
     for (auto _ : state) {
+        crossings.clear();
         const BandResult rms = integrateExactly(curve, 1e-5, 1e4);
-        const CurveComparison comparison = compareCurve(curve, nlnm, 1e-5, 1e4);
+        const CurveComparison comparison =
+            compareCurve(curve, nlnm, 1e-5, 1e4, nullptr, withCrossings ? &crossings : nullptr);
         benchmark::DoNotOptimize(rms);
         benchmark::DoNotOptimize(comparison);
+        benchmark::DoNotOptimize(crossings.data());
     }
     state.SetItemsProcessed(state.iterations() * points);
     state.counters["per point"] = benchmark::Counter(
         points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(curveAnswer)->Arg(1000)->Arg(100000);
+BENCHMARK(curveAnswer)->ArgsProduct({{1000, 100000}, {0, 1}});
 
 // Building the curve's table once from its points: sorting, the rows and their exact mean
 // squares.

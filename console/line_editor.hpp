@@ -16,8 +16,10 @@ bool lineEditingBuilt();
 std::string_view lineEditorName();
 
 // Writes `prompt` at the terminal and reads one edited line. Non-empty answers join the history
-// (kept in memory only, and never the same answer twice in a row). No answer at the end of the
-// input: Ctrl-D on an empty line. Only called when lineEditingBuilt().
-std::optional<std::string> readEditedLine(std::string_view prompt);
+// (kept in memory only, and never the same answer twice in a row). A read that a signal broke
+// is not the end: the prompt comes again on a new line with what was typed. No answer at the
+// end of the input (Ctrl-D on an empty line), `error` 0; none at a read fault either, `error`
+// its errno. Only called when lineEditingBuilt().
+std::optional<std::string> readEditedLine(std::string_view prompt, int& error);
 
 } // namespace nlnm

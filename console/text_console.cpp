@@ -149,7 +149,7 @@ std::optional<std::string> readAnswer(TextConsole& console, std::string_view pro
         if (!console.output) {
             return endOfAnswers(console);
         }
-        std::optional<std::string> answer = readEditedLine(prompt);
+        std::optional<std::string> answer = readEditedLine(prompt, console.input.error);
         return answer ? answer : endOfAnswers(console);
     }
     std::string answer;
@@ -172,7 +172,8 @@ std::optional<std::string> readAnswer(TextConsole& console, std::string_view pro
         return endOfAnswers(console);
     }
     if (console.echoesAnswers) {
-        console.output << answer;
+        // Shown as a file's name is: a control byte in piped answers is never obeyed here.
+        console.output << printableText(answer);
         endLine(console);
     } else if (!console.input.lastLineEnded) {
         endLine(console);

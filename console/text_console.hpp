@@ -16,7 +16,8 @@ struct TextConsole {
     LineInput& input;
     std::ostream& output;
     // Write each answer back after reading it, as a terminal's own echo would; for input that
-    // is not a terminal, so that a piped session reads like a typed one.
+    // is not a terminal, so that a piped session reads like a typed one. Written as
+    // printableText shows it: a control byte (ESC, BEL, a tab) as "\xHH".
     bool echoesAnswers;
     // Read answers through the line editor: for a person at a terminal, both ways, in a build
     // that has one.

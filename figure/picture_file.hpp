@@ -16,9 +16,10 @@ constexpr std::string_view PLANTED_LINK =
 
 // Writes `text` to the file at `path`.
 // - A symbolic link is followed, as cp follows it, and its target written (created if it does
-//   not exist). A link in a sticky, world-writable folder (such as /tmp) owned by neither this
-//   user nor the folder's owner is refused with PLANTED_LINK, whatever the kernel's own
-//   protection says.
+//   not exist). A link anywhere in the path, a folder's on the way as the file's at its end, in
+//   a sticky, world-writable folder (such as /tmp) owned by neither this user nor the folder's
+//   owner is refused with PLANTED_LINK, whatever the kernel's own protection says. The path is
+//   followed one name at a time, each from the folder held open before it.
 // - An existing file that is not a regular file is left as it is: NOT_A_REGULAR_FILE.
 // - The text goes into a new temporary file beside the target (same folder, its name shortened
 //   where the folder's names cannot be so long), flushed to the disk and closed, then renamed
@@ -27,7 +28,8 @@ constexpr std::string_view PLANTED_LINK =
 // - An existing picture keeps its mode, and its owner and group where this process may keep
 //   them; a new one gets 0666 less the umask.
 // - SIGINT, SIGTERM, SIGHUP or SIGPIPE while the temporary file exists removes it, leaves the old
-//   file whole, and ends the process as that signal ends it.
+//   file whole, and ends the process as that signal ends it; one that the process ignores (as
+//   under nohup) stays ignored, and the file is finished.
 // Returns "" on success; on any failure the reason (as strerror gives it, "No space left on
 // device", or one of those above), with the temporary file removed and any old file untouched.
 // The caller writes "nlnm-rms: PATH: REASON".

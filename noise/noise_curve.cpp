@@ -1,5 +1,6 @@
 #include "noise/noise_curve.hpp"
 
+#include "noise/curve_crossings.hpp"
 #include "noise/exact_integral.hpp"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ struct Shares {
 // A piece of `width` in log frequency where the curve lies d0 dB above the model at its start
 // and d1 at its end, straight in between: the difference is 0 at the fraction d0 / (d0 - d1) of
 // the way, when its signs differ.
-void addPiece(Shares& shares, double d0, double d1, double width) {
+void addShares(Shares& shares, double d0, double d1, double width) {
     shares.width += width;
     if (d0 < 0 && d1 < 0) {
         shares.below += width;
@@ -136,11 +137,30 @@ void addPiece(Shares& shares, double d0, double d1, double width) {
     }
 }
 
+// What the walk along both tables gathers: the shares, and the crossings where they are wanted.
+struct Tally {
+    Shares shares;
+    std::vector<double>* crossings; // null where they are not
+    CrossingWalk crossingWalk;
+};
+
+// The piece from `start` to `end` (Hz), log10 of them given, the difference d0 at its start and
+// d1 at its end.
+void addPiece(Tally& tally, double d0, double d1, double start, double end, double log10Start,
+              double log10End) {
+    const double width = log10End - log10Start;
+    addShares(tally.shares, d0, d1, width);
+    if (tally.crossings != nullptr) {
+        takeDifferencePiece(tally.crossingWalk, {start, end, width, d0, d1}, *tally.crossings);
+    }
+}
+
 // Both tables' breakpoints merged, from `lower` up to `upper`: each piece between two of them lies
-// within one segment of each table.
-Shares crossingShares(const ModelTable& curve, const ModelTable& model, double lower,
-                      double upper) {
-    Shares shares{0.0, 0.0, 0.0};
+// within one segment of each table. The crossings, where they are wanted, are appended to
+// `crossings`.
+Shares crossingShares(const ModelTable& curve, const ModelTable& model, double lower, double upper,
+                      std::vector<double>* crossings) {
+    Tally tally{{0.0, 0.0, 0.0}, crossings, {}};
     RisingSegment curveSegment = segmentAbove(curve, lower);
     RisingSegment modelSegment = segmentAbove(model, lower);
     double start = lower;
@@ -166,7 +186,7 @@ Shares crossingShares(const ModelTable& curve, const ModelTable& model, double l
             while (rowEnd < stop) {
                 const double d1 =
                     curve.startLevel[row] - levelAt(model, modelSegment, rowEnd, log10End);
-                addPiece(shares, d0, d1, log10End - log10Start);
+                addPiece(tally, d0, d1, start, rowEnd, log10Start, log10End);
                 start = rowEnd;
                 log10Start = log10End;
                 d0 = d1;
@@ -194,7 +214,7 @@ Shares crossingShares(const ModelTable& curve, const ModelTable& model, double l
             }
             const double d1 = levelAt(curve, curveSegment, end, log10End) -
                               levelAt(model, modelSegment, end, log10End);
-            addPiece(shares, d0, d1, log10End - log10Start);
+            addPiece(tally, d0, d1, start, end, log10Start, log10End);
             start = end;
             log10Start = log10End;
             d0 = d1;
@@ -210,7 +230,7 @@ Shares crossingShares(const ModelTable& curve, const ModelTable& model, double l
             d0Known = d0Known && model.anchoredAtStarts && modelSegment.row >= 0;
         }
     }
-    return shares;
+    return tally.shares;
 }
 
 } // namespace
@@ -341,7 +361,7 @@ ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
 }
 
 CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1, double f2,
-                             const BandResult* curveOverBand) {
+                             const BandResult* curveOverBand, std::vector<double>* crossings) {
     const CoveredPart common =
         coveredPart(f1, f2, std::max(lowestFrequency(curve), lowestFrequency(model)),
                     std::min(highestFrequency(curve), highestFrequency(model)));
@@ -350,7 +370,7 @@ CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, d
     }
     const double lower = common.lower;
     const double upper = common.upper;
-    const Shares shares = crossingShares(curve, model, lower, upper);
+    const Shares shares = crossingShares(curve, model, lower, upper, crossings);
     // Edges a double apart may have the same log10: no width to share out.
     const double width = shares.width > 0 ? shares.width : INF;
     const CoveredPart curveCovered = coveredPart(curve, f1, f2);

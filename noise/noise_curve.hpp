@@ -104,12 +104,16 @@ struct CurveComparison {
 // exact crossings: between consecutive breakpoints of either table, a jump between two rows
 // included, both levels are straight in log frequency, so their difference is too and changes
 // sign at most once. The cost grows with the rows of both tables inside the band only. Finite
-// for finite edges, never NaN; nothing in common when f2 is not finite. Allocates nothing.
+// for finite edges, never NaN; nothing in common when f2 is not finite.
 // `curveOverBand`, when given, is integrateExactly(curve, f1, f2), which the caller has: where the
 // common part is all of the band that the curve covers, it is the curve's figure there, to the
-// bit, and is not worked out again.
+// bit, and is not worked out again. `crossings`, when given, has appended to it, in rising
+// frequency (Hz), where the curve passes from one side of the model to the other strictly inside
+// the common part, found in the same walk (takeDifferencePiece says what counts). Allocates nothing
+// but their room.
 CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1, double f2,
-                             const BandResult* curveOverBand = nullptr);
+                             const BandResult* curveOverBand = nullptr,
+                             std::vector<double>* crossings = nullptr);
 
 // 20 log10(curveRms / modelRms): the curve's level above the model's in dB, negative below.
 // Plus or minus infinity when only one of them is 0, and 0 when both are.

@@ -170,6 +170,18 @@ bool pictureIsAnInput(const RunSettings& settings, const ProgramStreams& streams
     return false;
 }
 
+// Whether the picture's file is the regular file behind standard output (the same device and
+// inode, through links too), as with --plot out.csv > out.csv: the picture would replace the
+// answers written there.
+bool pictureIsTheOutput(const RunSettings& settings, const ProgramStreams& streams) {
+    struct stat picture {};
+    struct stat output {};
+    return !settings.picturePath.empty() && streams.outputDescriptor >= 0 &&
+           fstat(streams.outputDescriptor, &output) == 0 && S_ISREG(output.st_mode) &&
+           stat(settings.picturePath.c_str(), &picture) == 0 && output.st_dev == picture.st_dev &&
+           output.st_ino == picture.st_ino;
+}
+
 // --curve: the numbers are points of the curves, never a band, and there are no files.
 RunSettings curveListing(RunSettings settings, bool csv, std::string_view gridOption,
                          std::vector<BandEdge> points) {
@@ -438,6 +450,11 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
     const bool answers = settings.mode != Mode::HELP && settings.mode != Mode::VERSION;
     if (answers && pictureIsAnInput(settings, streams)) {
         writeMessage(streams.errors, "the picture would overwrite an input of this run",
+                     settings.picturePath);
+        return STATUS_USAGE_ERROR;
+    }
+    if (answers && pictureIsTheOutput(settings, streams)) {
+        writeMessage(streams.errors, "the picture would overwrite the output of this run",
                      settings.picturePath);
         return STATUS_USAGE_ERROR;
     }

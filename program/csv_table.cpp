@@ -15,14 +15,15 @@
 #include <ostream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace nlnm {
 
 namespace {
 
-// The comparison's columns: versus, the common part's two edges, a ratio per figure, and the
-// shares below and above.
-constexpr std::size_t COMPARISON_COLUMNS = 5 + std::size(ANSWER_FIGURES);
+// The comparison's columns: versus, the common part's two edges, a ratio per figure, the shares
+// below and above, and the crossings.
+constexpr std::size_t COMPARISON_COLUMNS = 6 + std::size(ANSWER_FIGURES);
 
 // A table's answer: its name, the band, every figure in the shortest text that reads back as
 // the same double, and the note column, which says short what the dialogue says in a line of
@@ -52,8 +53,10 @@ void writeLevelFields(std::ostream& output, const BandAnswer& answer) {
 }
 
 // A curve's comparison with one model in full; empty fields where there is nothing in common or
-// a ratio has no value.
-void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus) {
+// a ratio has no value. The crossings (Hz) in one field, separated by ';', empty where there are
+// none.
+void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus,
+                           const std::vector<double>& crossings) {
     output << ',' << versus.model->name;
     const CurveComparison& comparison = versus.comparison;
     if (!comparison.overlaps) {
@@ -70,7 +73,10 @@ void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus)
         }
     }
     output << ',' << shortestText(100 * comparison.belowShare).view() << ','
-           << shortestText(100 * comparison.aboveShare).view();
+           << shortestText(100 * comparison.aboveShare).view() << ',';
+    for (std::size_t k = 0; k < crossings.size(); ++k) {
+        output << (k == 0 ? "" : ";") << shortestText(crossings[k]).view();
+    }
 }
 
 // The rows of a band: each chosen model's, the NLNM first, then each curve's against each
@@ -98,7 +104,8 @@ void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& t
         const BandAnswer answer = answerCurve(curve, band);
         for (const BuiltInModel* model : tables.models) {
             writeAnswerFields(output, answer);
-            writeComparisonFields(output, compareWithModel(answer, *model));
+            std::vector<double> crossings;
+            writeComparisonFields(output, compareWithModel(answer, *model, &crossings), crossings);
             writeLevelFields(output, answer);
             endRow();
         }
@@ -187,7 +194,7 @@ std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn) 
         for (const AnswerFigure& figure : ANSWER_FIGURES) {
             header += ',' + std::string(figure.ratioColumn);
         }
-        header += ",below_percent,above_percent";
+        header += ",below_percent,above_percent,crossings_hz";
     }
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         header += ',' + std::string(figure.levelColumn);

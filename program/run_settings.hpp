@@ -59,6 +59,9 @@ struct ProgramStreams {
     // errno of the write that failed on `output`, where the stream can tell it (standard output
     // can); null where it cannot.
     const int* outputError = nullptr;
+    // The descriptor behind `output` (standard output's), so that a picture is never written
+    // over it; -1 where there is none.
+    int outputDescriptor = -1;
 };
 
 } // namespace nlnm

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -168,8 +169,8 @@ py::tuple answerBands(const NoiseTable& table, const DoubleArray& f1,
     return figures.tuple(noteList);
 }
 
-// A curve against a model over each band: the dB per figure, the common part's edges and the
-// shares below and above.
+// A curve against a model over each band: the dB per figure, the common part's edges, the
+// shares below and above, and the crossings of every band in one array with each band's start.
 py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, const DoubleArray& f1,
                        const std::optional<KindArray>& f1Periods, const DoubleArray& f2,
                        const std::optional<KindArray>& f2Periods, bool indexed) {
@@ -184,6 +185,8 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
     columns.commonUpper = fields.data[FIGURE_COUNT + 1];
     columns.belowPercent = fields.data[FIGURE_COUNT + 2];
     columns.abovePercent = fields.data[FIGURE_COUNT + 3];
+    CrossingColumn crossings;
+    columns.crossings = &crossings;
     std::optional<BandFault> fault;
     {
         py::gil_scoped_release released;
@@ -193,7 +196,12 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
     if (fault) {
         throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
     }
-    return fields.tuple();
+    const std::vector<std::size_t>& starts = crossings.starts;
+    py::array_t<std::int64_t> startArray(static_cast<py::ssize_t>(starts.size()));
+    std::copy(starts.begin(), starts.end(), startArray.mutable_data());
+    return fields.tuple(py::make_tuple(
+        DoubleArray(static_cast<py::ssize_t>(crossings.values.size()), crossings.values.data()),
+        startArray));
 }
 
 // The table's level in dB at each frequency, per figure.

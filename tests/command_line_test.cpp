@@ -412,12 +412,12 @@ TEST(CommandLineTest, BandLevelsOverThePartWithALevel) {
     std::ofstream(path) << "period_s,acceleration_db\n1,-150\n10,-150\n";
     const ProgramRun csv = runWith({"--csv", "--model", "both", "--psd", path, "20", "40"});
     EXPECT_NE(csv.output.find("\nNLNM,20,40,"), std::string::npos) << csv.output;
-    EXPECT_NE(csv.output.find("old LNM above 10 Hz,,,,,,,,,-168,"), std::string::npos)
+    EXPECT_NE(csv.output.find("old LNM above 10 Hz,,,,,,,,,,-168,"), std::string::npos)
         << csv.output;
-    EXPECT_NE(csv.output.find("\nNHNM,20,40,,,,no level over the band,,,,,,,,,,,\n"),
+    EXPECT_NE(csv.output.find("\nNHNM,20,40,,,,no level over the band,,,,,,,,,,,,\n"),
               std::string::npos)
         << csv.output;
-    EXPECT_NE(csv.output.find("\nflat,20,40,,,,no level over the band,NLNM,,,,,,,,,,\n"),
+    EXPECT_NE(csv.output.find("\nflat,20,40,,,,no level over the band,NLNM,,,,,,,,,,,\n"),
               std::string::npos)
         << csv.output;
     const ProgramRun part = runWith({"--csv", "--psd", path, "0.5", "2"});
@@ -425,12 +425,12 @@ TEST(CommandLineTest, BandLevelsOverThePartWithALevel) {
     ASSERT_NE(row, std::string::npos) << part.output;
     std::istringstream flatRow(part.output.substr(row + 1));
     std::vector<std::string> fields;
-    for (std::string field; fields.size() < 18 && std::getline(flatRow, field, ',');) {
+    for (std::string field; fields.size() < 19 && std::getline(flatRow, field, ',');) {
         fields.push_back(field);
     }
-    ASSERT_EQ(fields.size(), 18u) << part.output;
+    ASSERT_EQ(fields.size(), 19u) << part.output;
     EXPECT_EQ(fields[6], "ignored above 1 Hz");
-    EXPECT_NEAR(readBack(fields[15]), -150, 1e-12) << part.output; // flat: exact
+    EXPECT_NEAR(readBack(fields[16]), -150, 1e-12) << part.output; // flat: exact
     const ProgramRun lines = runWith({"--levels", "--model", "both", "--psd", path, "20", "40"});
     EXPECT_NE(
         lines.output.find("NLNM level between 20 and 40 Hz: -168.0 dB in acceleration, -213.0 "

@@ -1,9 +1,19 @@
 #include "dialogue/console_dialogue.hpp"
 
+#include "console/text_console.hpp"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <pthread.h>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace nlnm;
 
@@ -59,7 +69,7 @@ TEST(DialogueTest, AnyOneCharacterSeparatesTheEdges) {
                                "1 10 100", "  1   10", "1, 10"}) {
         SCOPED_TRACE(answer);
         EXPECT_EQ(session(std::string(answer) + "\n\n"),
-                  HEADER + PROMPT + answer + "\n" + BAND_1_TO_10 + END);
+                  HEADER + PROMPT + printableText(answer) + "\n" + BAND_1_TO_10 + END);
     }
 }
 
@@ -70,6 +80,8 @@ TEST(DialogueTest, UnitsAtThePrompt) {
                                 "NLNM     velocity between 30 and 300 s is 1.31 e -9 m/s\n"
                                 "NLNM displacement between 30 and 300 s is 3.71 e -8 m\n\n";
     const std::string centiHertz = results("0.01", "1", "3.41 e -8", "2.17 e -8", "1.84 e -8");
+    const std::string milliToHundredHertz =
+        ABOVE_10_HZ + results("0.001", "100", "5.25 e -8", "2.20 e -8", "4.06 e -7");
     struct Case {
         const char* answer;
         std::string lines;
@@ -81,20 +93,24 @@ TEST(DialogueTest, UnitsAtThePrompt) {
         {"10mHz 1Hz", centiHertz},
         {"10 mHz 1 Hz", centiHertz},
         {"10mHz 1", centiHertz}, // a number without a unit is in Hz
+        {"30s\t300s", periods},  // a tab is a blank
+        {"1mHz\t100Hz", milliToHundredHertz},
+        {"10\tmHz 1 Hz", centiHertz},
         {"0.001kHz 10", BAND_1_TO_10},
         {"1x10", BAND_1_TO_10},
-        {"1s10", BAND_1_TO_10}, // no word of its own: a separator
+        {"1s10", BAND_1_TO_10},   // no word of its own: a separator
         {"1 10 m", BAND_1_TO_10}, // the start of a unit at the end is none, nor read past
         {"1 10k", BAND_1_TO_10},
         {"1 10", BAND_1_TO_10},
         {"30s 300", "f1 is a period and f2 a frequency\n"},
+        {"5s\t50", "f1 is a period and f2 a frequency\n"},
         {"1 10s", "f1 is a frequency and f2 a period\n"},
         {"30s 30s", "the periods must differ\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         EXPECT_EQ(session(std::string(c.answer) + "\n\n"),
-                  HEADER + PROMPT + c.answer + "\n" + c.lines + END);
+                  HEADER + PROMPT + printableText(c.answer) + "\n" + c.lines + END);
     }
     // An edge with its unit alone asks for the upper edge.
     EXPECT_EQ(session("30 s\n300 s\n\n"),
@@ -168,10 +184,10 @@ TEST(DialogueTest, Sessions) {
          PROMPT + "1e-310 1e-300\n" + BELOW_1E_5_HZ + results("1e-310", "1e-300", "0", "0", "0") +
              END},
         {"a NUL byte as f1", std::string("\0 10\n\n", 6),
-         PROMPT + std::string("\0 10\n", 5) + BELOW_1E_5_HZ +
+         PROMPT + "\\x00 10\n" + BELOW_1E_5_HZ +
              results("0", "10", "3.82 e -8", "1.45 e -4", "1.99 e 0") + END},
         {"a carriage return before f1 reads as 0", "\r1 10\n\n",
-         PROMPT + "\r1 10\n" + BELOW_1E_5_HZ +
+         PROMPT + "\\x0d1 10\n" + BELOW_1E_5_HZ +
              results("0", "1", "3.59 e -8", "1.45 e -4", "1.99 e 0") + END},
     };
     for (const Case& c : cases) {
@@ -190,6 +206,64 @@ TEST(DialogueTest, AnAnswerIsAtMostAMebibyte) {
     EXPECT_TRUE(session(longest + "0\n1 10\n\n") == HEADER + PROMPT + "\n" +
                                                         std::string(TOO_LONG_ANSWER) + "\n" +
                                                         PROMPT + "1 10\n" + BAND_1_TO_10 + END);
+}
+
+// Whether the thread `thread` of this process sleeps, as one blocked in a read does.
+bool threadSleeps(long thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string fields;
+    std::getline(stat, fields);
+    // The state follows the name in parentheses, which may itself hold blanks.
+    const std::size_t nameEnd = fields.rfind(')');
+    return nameEnd != std::string::npos && fields.substr(nameEnd + 1, 3) == " S ";
+}
+
+// A signal whose handler does not restart reads (no SA_RESTART) breaks the read of the next
+// answer from a pipe; the read is taken up again, and the bands sent after it are answered.
+TEST(DialogueTest, AnInterruptedReadIsNotTheEndOfTheAnswers) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    struct sigaction noRestart {};
+    noRestart.sa_handler = [](int) {};
+    sigemptyset(&noRestart.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGALRM, &noRestart, &previous), 0);
+    const std::string firstBand = "1 10\n";
+    ASSERT_EQ(write(pipeEnds[1], firstBand.data(), firstBand.size()),
+              static_cast<ssize_t>(firstBand.size()));
+
+    const pthread_t reader = pthread_self();
+    const long readerId = syscall(SYS_gettid);
+    int signalsSent = 0;
+    std::thread sender([&] {
+        // Each signal once the reader waits for the next answer, so that it lands in the read.
+        for (; signalsSent < 3; ++signalsSent) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!threadSleeps(readerId) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pthread_kill(reader, SIGALRM);
+        }
+        const std::string laterBands = "2 20\n1 10\n\n";
+        const ssize_t written = write(pipeEnds[1], laterBands.data(), laterBands.size());
+        (void)written;
+        close(pipeEnds[1]);
+    });
+    std::ostringstream output;
+    LineInput input = descriptorInput(pipeEnds[0], &output, false);
+    TextConsole console{input, output, true};
+    runDialogue(console, *modelsNamed("nlnm"));
+    sender.join();
+    close(pipeEnds[0]);
+    sigaction(SIGALRM, &previous, nullptr);
+
+    EXPECT_EQ(signalsSent, 3);
+    EXPECT_EQ(input.error, 0) << std::strerror(input.error);
+    EXPECT_EQ(output.str(), HEADER + PROMPT + "1 10\n" + BAND_1_TO_10 + PROMPT + "2 20\n" +
+                                ABOVE_10_HZ +
+                                results("2", "20", "1.78 e -8", "4.77 e -10", "2.33 e -11") +
+                                PROMPT + "1 10\n" + BAND_1_TO_10 + END);
 }
 
 } // namespace

@@ -310,10 +310,12 @@ TEST_F(CurveFileTest, TheTableHeaderFitsItsRows) {
         std::istringstream lines(run.output);
         std::string header;
         ASSERT_TRUE(std::getline(lines, header));
-        EXPECT_EQ(header, "model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note,"
-                          "versus,common_f1_hz,common_f2_hz,acceleration_ratio_db,"
-                          "velocity_ratio_db,displacement_ratio_db,below_percent,above_percent,"
-                          "acceleration_level_db,velocity_level_db,displacement_level_db");
+        EXPECT_EQ(
+            header,
+            "model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note,"
+            "versus,common_f1_hz,common_f2_hz,acceleration_ratio_db,"
+            "velocity_ratio_db,displacement_ratio_db,below_percent,above_percent,crossings_hz,"
+            "acceleration_level_db,velocity_level_db,displacement_level_db");
         int rows = 0;
         for (std::string row; std::getline(lines, row); ++rows) {
             EXPECT_EQ(fieldCount(row), fieldCount(header)) << row;

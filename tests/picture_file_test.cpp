@@ -122,7 +122,7 @@ TEST_F(PictureFileTest, WhatIsNotARegularFileIsLeftAsItIs) {
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(bind(socketDescriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address),
               0);
-    for (const std::string& path : {taken, fifo, socketPath}) {
+    for (const std::string& path : {taken, taken + "/", taken + "/.", fifo, socketPath}) {
         SCOPED_TRACE(path);
         struct stat before {};
         ASSERT_EQ(lstat(path.c_str(), &before), 0);
@@ -145,17 +145,23 @@ TEST_F(PictureFileTest, LinksAreFollowedToTheirTarget) {
     ASSERT_EQ(symlink((folder + "/link.svg").c_str(), (folder + "/chain.svg").c_str()), 0);
     ASSERT_EQ(symlink("made.svg", (folder + "/dangling.svg").c_str()), 0);
     ASSERT_EQ(symlink("loop.svg", (folder + "/loop.svg").c_str()), 0);
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("sub", (folder + "/sublink").c_str()), 0);
     EXPECT_EQ(writeFileWhole(folder + "/chain.svg", "through two links"), "");
     EXPECT_EQ(contentOf(target), "through two links");
+    EXPECT_EQ(writeFileWhole(folder + "/sublink/inside.svg", "through a folder's link"), "");
+    EXPECT_EQ(contentOf(folder + "/sub/inside.svg"), "through a folder's link");
+    EXPECT_EQ(writeFileWhole(folder + "/sublink/../made.svg", "made"), "");
     EXPECT_EQ(writeFileWhole(folder + "/dangling.svg", "made"), "");
     EXPECT_EQ(contentOf(folder + "/made.svg"), "made");
     EXPECT_EQ(writeFileWhole(folder + "/loop.svg", "never"), std::strerror(ELOOP));
-    for (const char* link : {"/link.svg", "/chain.svg", "/dangling.svg", "/loop.svg"}) {
+    for (const char* link : {"/link.svg", "/chain.svg", "/dangling.svg", "/loop.svg", "/sublink"}) {
         struct stat status {};
         ASSERT_EQ(lstat((folder + link).c_str(), &status), 0);
         EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
     }
-    EXPECT_EQ(folderNames().size(), 6u);
+    EXPECT_EQ(folderNames().size(), 8u);
+    unlink((folder + "/sub/inside.svg").c_str());
 }
 
 // In a sticky, world-writable folder such as /tmp, a link that neither this user nor the
@@ -180,6 +186,52 @@ TEST_F(PictureFileTest, ALinkPlantedInASharedFolderIsRefused) {
     EXPECT_EQ(writeFileWhole(planted, "the owner's"), "");
     EXPECT_EQ(contentOf(victim), "the owner's");
     unlink(planted.c_str());
+}
+
+// A planted link is refused wherever it stands in the path, not only at its end: a link to
+// another user's folder in the middle (shared/dirlink/precious.txt) would otherwise have the
+// file behind it replaced. The path may reach the planted link through links of its own.
+TEST_F(PictureFileTest, APlantedLinkAnywhereInThePathIsRefused) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a link that another user owns";
+    }
+    const std::string shared = folder + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string victim = folder + "/victim";
+    ASSERT_EQ(mkdir(victim.c_str(), 0755), 0);
+    const std::string precious = victim + "/precious.txt";
+    ASSERT_EQ(writeFileWhole(precious, "precious"), "");
+    const std::string dirlink = shared + "/dirlink";
+    ASSERT_EQ(symlink(victim.c_str(), dirlink.c_str()), 0);
+    if (lchown(dirlink.c_str(), 65534, 65534) != 0) {
+        unlink(dirlink.c_str());
+        GTEST_SKIP() << "lchown to uid 65534 failed: " << std::strerror(errno);
+    }
+    // This user's own links, outside the shared folder, that lead to the planted one.
+    ASSERT_EQ(symlink("shared", (folder + "/way").c_str()), 0);
+    ASSERT_EQ(symlink("shared/dirlink/precious.txt", (folder + "/alias.txt").c_str()), 0);
+    const std::string paths[] = {
+        dirlink + "/precious.txt",
+        dirlink + "/new.svg",
+        dirlink + "/../victim/precious.txt",
+        folder + "/way/dirlink/precious.txt",
+        folder + "/alias.txt",
+    };
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(writeFileWhole(path, "overwritten"), PLANTED_LINK);
+    }
+    EXPECT_EQ(contentOf(precious), "precious");
+    struct stat status {};
+    EXPECT_NE(lstat((victim + "/new.svg").c_str(), &status), 0);
+    // The folder's owner's own link is followed, in the middle as at the end.
+    ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(writeFileWhole(folder + "/way/dirlink/precious.txt", "the owner's"), "");
+    EXPECT_EQ(contentOf(precious), "the owner's");
+    unlink(dirlink.c_str());
+    unlink(precious.c_str());
+    rmdir(victim.c_str());
 }
 
 // A name as long as a folder allows (255 bytes) works: the temporary name is shortened to fit.
@@ -224,6 +276,59 @@ TEST_F(PictureFileTest, ASignalDuringTheWriteLeavesNoTemporaryFile) {
         }
     }
     EXPECT_EQ(tries, 24);
+}
+
+// A signal that the caller ignored (nohup, trap '' HUP) stays ignored while the picture is
+// written: the picture is finished and the write succeeds. One that was not ignored still ends
+// the child and removes the temporary file. Each child is signalled again and again from the
+// moment its temporary file appears.
+TEST_F(PictureFileTest, AnIgnoredSignalStaysIgnored) {
+    const std::string path = folder + "/noise.svg";
+    const std::string old(1000, 'o');
+    const std::string text(16 << 20, 'n');
+    for (const bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP not ignored");
+        ASSERT_EQ(writeFileWhole(path, old), "");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGHUP, ignored ? SIG_IGN : SIG_DFL);
+            close(ready[0]);
+            close(ready[1]);
+            int written = 0;
+            for (int k = 0; k < 4; ++k) {
+                written += writeFileWhole(path, text).empty() ? 1 : 0;
+            }
+            _exit(written == 4 ? 0 : 1);
+        }
+        // The child's end of the pipe closes once it has chosen how SIGHUP is taken; the
+        // signals start once its temporary file is there.
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 0);
+        close(ready[0]);
+        for (int wait = 0; wait < 100000 && folderNames().size() < 2; ++wait) {
+            usleep(100);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(child, &status, WNOHANG)) == 0) {
+            kill(child, SIGHUP);
+            usleep(100);
+        }
+        ASSERT_EQ(ended, child);
+        if (ignored) {
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(contentOf(path), text);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGHUP);
+        }
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"noise.svg"});
+    }
 }
 
 TEST_F(PictureFileTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {

@@ -31,6 +31,7 @@ const std::string UP = "\x1b[A";
 const std::string LEFT = "\x1b[D";
 const std::string CTRL_C = "\x03";
 const std::string CTRL_D = "\x04";
+const std::string CTRL_Z = "\x1a";
 constexpr auto PATIENCE = std::chrono::seconds(20); // a sanitizer build starts slowly
 
 std::string resultLine(std::string_view band) {
@@ -58,8 +59,11 @@ struct Terminal {
 };
 
 // Starts the program in its own session at a new pseudo-terminal of 80 columns, with TERM=xterm,
-// HOME an empty folder (no ~/.editrc), in `folder`.
-Terminal startProgram(const std::string& folder) {
+// HOME an empty folder (no ~/.editrc), in `folder`. Its process group is the terminal's, and
+// orphaned, as under ssh -t or in a container: the terminal's Ctrl-Z stops nothing. In the
+// background, in a process group of its own with SIGTTIN and SIGTTOU ignored, its reads of the
+// terminal fail (EIO); a parent then waits for it and ends as it ends.
+Terminal startProgram(const std::string& folder, bool inBackground = false) {
     static const std::string home = makeFolder({});
     Terminal terminal;
     winsize size{};
@@ -70,7 +74,18 @@ Terminal startProgram(const std::string& folder) {
         setenv("TERM", "xterm", 1);
         setenv("HOME", home.c_str(), 1);
         std::signal(SIGINT, SIG_DFL);
-        if (chdir(folder.c_str()) == 0) {
+        const pid_t program = inBackground ? fork() : 0;
+        if (program > 0) {
+            int status = 0;
+            waitpid(program, &status, 0);
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+        }
+        if (inBackground) {
+            setpgid(0, 0);
+            std::signal(SIGTTIN, SIG_IGN);
+            std::signal(SIGTTOU, SIG_IGN);
+        }
+        if (program == 0 && chdir(folder.c_str()) == 0) {
             execl(NLNM_RMS_PROGRAM, NLNM_RMS_PROGRAM, static_cast<char*>(nullptr));
         }
         _exit(127);
@@ -301,6 +316,36 @@ TEST_F(TerminalTest, CtrlDInMidLine) {
         EXPECT_TRUE(endedNormally(finish(terminal)));
         EXPECT_TRUE(resultStartsALine(terminal.screen, "1 and 3")) << terminal.screen;
     }
+}
+
+// Ctrl-Z where nothing stops the program breaks the read of an answer; the prompt comes again
+// (with what was typed of it, in the editor), and the session goes on. Without line editing the
+// terminal drops the half-typed line itself.
+TEST_F(TerminalTest, CtrlZWhereNothingStopsTheProgramIsNotTheEnd) {
+    Terminal terminal = startProgram(makeFolder({}));
+    ASSERT_TRUE(waitFor(terminal, PROMPT));
+    type(terminal, "3 3");
+    ASSERT_TRUE(waitFor(terminal, "3 3")); // read, not still in the terminal, which drops it
+    type(terminal, CTRL_Z);
+    if (lineEditingBuilt()) {
+        ASSERT_TRUE(waitFor(terminal, "\n" + PROMPT + "3 3"));
+        answer(terminal, "0", "0", "3 and 30");
+    }
+    type(terminal, CTRL_Z);
+    answer(terminal, "2 20", "2 20", "2 and 20");
+    type(terminal, "\r");
+    EXPECT_TRUE(endedNormally(finish(terminal))) << terminal.screen;
+}
+
+// A read of the terminal that fails is no end of the input: the program says so and ends with
+// status 1, edited or not.
+TEST_F(TerminalTest, AReadFaultIsNotTheEnd) {
+    Terminal terminal = startProgram(makeFolder({}), true);
+    ASSERT_TRUE(waitFor(terminal, "read error: Input/output error"));
+    const Ending ending = finish(terminal);
+    EXPECT_TRUE(WIFEXITED(ending.waitStatus) && WEXITSTATUS(ending.waitStatus) == 1)
+        << "wait status " << ending.waitStatus << "\n"
+        << terminal.screen;
 }
 
 // Ctrl-C ends the program by SIGINT, as it ends any program, and leaves the terminal as a shell

@@ -166,6 +166,9 @@ TEST(ReadAnswerTest, EchoAndEndOfInput) {
     // At a terminal its own echo ends each line, but not a line that Ctrl-D cut short.
     EXPECT_EQ(readAll("1 10\r\n5", false).output, "? ? \n? \n");
     EXPECT_EQ(readAll("1 10\n5\n", false).output, "? ? ? \n");
+    // A piped answer is written back as a file's name is shown: its control bytes escaped, so
+    // that an escape sequence in the input is never obeyed by the terminal showing the session.
+    EXPECT_EQ(readAll("1\x1b[2J 10\a\n", true).output, "? 1\\x1b[2J 10\\x07\n? \n");
 }
 
 } // namespace

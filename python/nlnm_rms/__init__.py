@@ -50,13 +50,16 @@ NaN where the table has no level: the NHNM above 10 Hz, a curve outside its poin
 Comparison = collections.namedtuple(
     "Comparison",
     [figure + "_db" for figure in _core.FIGURES]
-    + ["common_f1_hz", "common_f2_hz", "below_percent", "above_percent"],
+    + ["common_f1_hz", "common_f2_hz", "below_percent", "above_percent", "crossings_hz"],
 )
 Comparison.__doc__ = """A curve against a model over the part of a band that both cover.
 
 The curve's rms over the model's in dB for each figure; the common part's edges in Hz; and the
 shares of it, in percent of its width in log frequency, where the curve lies below and above
-the model. NaN where they have nothing in common over the band."""
+the model. NaN where they have nothing in common over the band. `crossings_hz` holds the
+frequencies where the curve passes from one side of the model to the other inside that part,
+rising, as the CSV's crossings_hz column: a float64 array, empty where there are none; for
+arrays of bands, an object array of the bands' shape holding one such array for each."""
 
 
 def models():
@@ -139,6 +142,17 @@ def _shaped(columns, shape):
     if shape is None:
         return [float(column[0]) for column in columns]
     return [column.reshape(shape) for column in columns]
+
+
+def _shaped_crossings(values, starts, shape):
+    parts = np.split(values, starts[1:-1])
+    if shape is None:
+        return parts[0]
+    # Filled one by one: arrays of one length would otherwise make a second dimension.
+    shaped = np.empty(len(parts), dtype=object)
+    for i, part in enumerate(parts):
+        shaped[i] = part
+    return shaped.reshape(shape)
 
 
 def _shaped_notes(notes, shape):
@@ -306,16 +320,16 @@ class Curve:
         """The curve against a model over f1 to f2, as the CSV's comparison columns: Comparison.
 
         Over the part of the band that both cover: the curve's rms over the model's in dB, that
-        part's edges (Hz), and the shares of it where the curve lies below and above the model
-        (percent). NaN where they have nothing in common.
+        part's edges (Hz), the shares of it where the curve lies below and above the model
+        (percent), and where it crosses the model (Hz). NaN where they have nothing in common.
         """
         if not isinstance(model, str):
             raise TypeError(f"a model is named by a text, not {type(model).__name__}")
         shape, values1, periods1, values2, periods2 = _bands(f1, f2)
-        columns = _core.compare_bands(
+        *columns, (crossings, starts) = _core.compare_bands(
             self._table, model, values1, periods1, values2, periods2, shape is not None
         )
-        return Comparison(*_shaped(columns, shape))
+        return Comparison(*_shaped(columns, shape), _shaped_crossings(crossings, starts, shape))
 
 
 def read_curve(path, columns=None):

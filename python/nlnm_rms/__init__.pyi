@@ -31,6 +31,7 @@ class Comparison(NamedTuple):
     common_f2_hz: Union[float, Floats]
     below_percent: Union[float, Floats]
     above_percent: Union[float, Floats]
+    crossings_hz: Union[Floats, npt.NDArray[np.object_]]
 
 def models() -> List[str]: ...
 def band(f1: Edges, f2: Edges, model: str = ...) -> Figures: ...

@@ -97,6 +97,11 @@ def test_every_figure_is_the_csv_double(f1, f2):
                 compared[3:], ["common_f1_hz", "common_f2_hz", "below_percent", "above_percent"]
             ):
                 assert same(value, row[column]), (column, value, row[column])
+            cells = row["crossings_hz"].split(";") if row["crossings_hz"] else []
+            assert compared.crossings_hz.dtype == np.float64
+            assert len(compared.crossings_hz) == len(cells), (compared.crossings_hz, cells)
+            for value, cell in zip(compared.crossings_hz, cells):
+                assert same(value, cell), (value, cell)
         check_figures(answer, row, RMS_COLUMNS)
         check_figures(levels, row, LEVEL_COLUMNS)
         assert answer.notes == row["note"] == levels.notes
@@ -110,7 +115,7 @@ def test_arrays_give_what_scalars_give():
     cases += [(nlnm_rms.levels, 4)]
     for curve in loaded.values():
         cases += [(curve.rms, 4), (curve.levels, 4)]
-        cases += [(lambda a, b, c=curve, m=m: c.compare(m, a, b), 7) for m in nlnm_rms.models()]
+        cases += [(lambda a, b, c=curve, m=m: c.compare(m, a, b), 8) for m in nlnm_rms.models()]
     for call, fields in cases:
         arrays = call(f1, f2)
         assert len(arrays) == fields
@@ -119,6 +124,8 @@ def test_arrays_give_what_scalars_give():
             for got, expected in zip(arrays, scalars):
                 if isinstance(expected, str):
                     assert got[k] == expected
+                elif isinstance(expected, np.ndarray):  # a comparison's crossings
+                    assert got[k].tobytes() == expected.tobytes()
                 else:
                     assert isinstance(expected, float)
                     assert np.float64(expected).tobytes() == got[k].tobytes()
@@ -224,7 +231,11 @@ def test_a_curve_from_arrays_is_the_curve_from_its_file(tmp_path, reverse):
                 assert a.tobytes() == b.tobytes()
             assert got.notes == expected.notes
         for model in nlnm_rms.models():
-            for a, b in zip(from_arrays.compare(model, f1, f2), from_file.compare(model, f1, f2)):
+            got = from_arrays.compare(model, f1, f2)
+            expected = from_file.compare(model, f1, f2)
+            for a, b in zip(got[:-1], expected[:-1]):
+                assert a.tobytes() == b.tobytes()
+            for a, b in zip(got.crossings_hz, expected.crossings_hz):
                 assert a.tobytes() == b.tobytes()
         for a, b in zip(from_arrays.psd(f1), from_file.psd(f1)):
             assert a.tobytes() == b.tobytes()
