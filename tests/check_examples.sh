@@ -24,6 +24,9 @@
 # "$ cat FILE" of a file that does not exist yet writes the lines shown into FILE first, so that
 # an input is given by showing it; of a file that an earlier command wrote, it is compared as any
 # output is. Trailing blanks are not compared, since pages do not keep them.
+#
+# Where README.md is checked, it must also hold, as a line of its own, the test command of
+# .ci/run, so that the set-up a newcomer runs is the one CI proves.
 set -u
 export LC_ALL=C.UTF-8
 program=$(realpath "$1")
@@ -207,6 +210,7 @@ page_form() {
 }
 
 failures=0
+mismatches=0
 for page in "${pages[@]}"; do
     kind=md
     [[ $page == *.md ]] || kind=man
@@ -253,6 +257,7 @@ for page in "${pages[@]}"; do
                     /^-/ { show(sprintf("%s:%d shows:", page, line + substr($1, 2))) }
                     /^\+/ { show(sprintf("its output line %d is:", substr($1, 2))) }'
             failures=$((failures + 1))
+            mismatches=$((mismatches + 1))
         fi
     done < "$folder/index"
     if [[ $mode == rewrite ]]; then
@@ -275,8 +280,18 @@ for page in "${pages[@]}"; do
         fi
     fi
 done
+# README's set-up command ends in the test command that CI runs, so that what a newcomer runs
+# is what CI proves.
+if [[ $mode == check && -f $source/.ci/run ]] && [[ " ${pages[*]} " == *" README.md "* ]]; then
+    ci_command=$(grep -m 1 'ctest --test-dir build ' "$source/.ci/run" | sed 's/^[[:space:]]*//')
+    if [[ -z $ci_command ]] ||
+        ! sed 's/^[[:space:]]*//' "$source/README.md" | grep -qxF -- "$ci_command"; then
+        echo "FAILED: README.md does not give .ci/run's test command: ${ci_command:-none found}"
+        failures=$((failures + 1))
+    fi
+fi
 if ((failures > 0)); then
-    if [[ $mode == check ]]; then
+    if ((mismatches > 0)); then
         echo "Where the program is right and the page is old, refresh the pages and read the diff:"
         echo "  bash $0 $program $source --rewrite && git -C $source diff"
         echo "(--print in place of --rewrite shows the outputs without writing them.)"
