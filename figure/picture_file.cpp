@@ -41,9 +41,16 @@ extern "C" void removeTemporaryAndEnd(int signal) {
         unlinkat(temporaryFolder, temporaryName, 0);
         temporaryExists = 0;
     }
-    // The handler was reset on entry (SA_RESETHAND), and the ending signals are held back while
-    // it runs, so that a second one cannot end the process before the file is gone. The signal
-    // raised again waits until the handler returns, then ends the process as it would have.
+    // The ending signals are held back while the handler runs, so that a second one cannot end
+    // the process before the file is gone. The handler stays in place until now: reset on entry
+    // (SA_RESETHAND), a second signal arriving as the first is taken would find the default
+    // action before the mask holds it back, and end the process with the file still there. The
+    // signal raised again waits until the handler returns, then ends the process as it would
+    // have.
+    struct sigaction ending {};
+    ending.sa_handler = SIG_DFL;
+    sigemptyset(&ending.sa_mask);
+    sigaction(signal, &ending, nullptr);
     raise(signal);
 }
 
@@ -71,7 +78,7 @@ void installGuard(SignalGuard& guard) {
     }
     struct sigaction action {};
     action.sa_handler = removeTemporaryAndEnd;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    action.sa_flags = 0;
     action.sa_mask = guard.blocked;
     for (int k = 0; k < ENDING_SIGNAL_COUNT; ++k) {
         if (guard.installed[k]) {
