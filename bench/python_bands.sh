@@ -2,7 +2,8 @@
 # A million bands in one Python call against the same loop in C++: runs bench/bands_bench and
 # bench/python_bands.py on the same bands, alternately, and prints each one's fastest time and
 # the ratio of Python's to C++'s, which should stay within 1.1: the module's own cost, its
-# arrays' conversions and its notes, next to nothing beside the bands'.
+# arrays' conversions and its notes, next to nothing beside the bands'. Then the delay of Ctrl-C
+# in a long call, and a scalar call's cost over a band's in arrays (within 8).
 #   bench/python_bands.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=$1
@@ -10,9 +11,11 @@ rounds=${2:-3}
 here=$(dirname "$0")
 python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
 declare -A cxx=() py=()
-keep_fastest() { # ARRAY NAME MS
+keep_fastest() { # ARRAY NAME MS; a delay keeps the slowest instead
     local -n times=$1
-    if [[ -z ${times[$2]:-} ]] || awk -v a="$3" -v b="${times[$2]}" 'BEGIN { exit !(a < b) }'; then
+    local better='a < b'
+    [[ $2 == levelsInterrupted ]] && better='a > b'
+    if [[ -z ${times[$2]:-} ]] || awk -v a="$3" -v b="${times[$2]}" "BEGIN { exit !($better) }"; then
         times[$2]=$3
     fi
 }
@@ -32,3 +35,6 @@ for name in nlnmMillionBands curveMillionBands; do
         'BEGIN { printf "%-28s %10.1f %10.1f %7.3f\n", n, c, p, p / c }'
 done
 echo "nlnmMillionBands in 4 Python threads: ${py[nlnmMillionBands_4threads]} ms"
+echo "levels over 3e6 bands, from SIGINT to KeyboardInterrupt: ${py[levelsInterrupted]} ms"
+echo "band(1, 1.01): ${py[bandAlone_ns]} ns alone, ${py[bandInArrays_ns]} ns in arrays of 1e5," \
+    "ratio $(awk -v a="${py[bandAlone_ns]}" -v b="${py[bandInArrays_ns]}" 'BEGIN { printf "%.2f", a / b }')"

@@ -1,7 +1,8 @@
 // The figures from Python: the extension module under nlnm_rms, on the libraries of the program,
 // so that every figure is the double that the CSV table writes. It takes and gives flat float64
 // arrays; the package around it (nlnm_rms/__init__.py) gives them their shapes, their scalars and
-// their named tuples. The GIL is released while the bands are answered.
+// their named tuples. The GIL is released while the bands are answered, slice by slice, with
+// Python's signal handlers run between slices: Ctrl-C stops a call of millions of bands at once.
 #include "answer/band_answer.hpp"
 #include "answer/band_columns.hpp"
 #include "bands/band_request.hpp"
@@ -9,6 +10,7 @@
 #include "console/plain_text.hpp"
 #include "console/text_console.hpp"
 #include "noise/model_registry.hpp"
+#include "noise/model_table.hpp"
 #include "program/messages.hpp"
 #include "tables/curve_file.hpp"
 
@@ -19,9 +21,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
 #include <unistd.h>
 
 namespace py = pybind11;
@@ -65,6 +70,67 @@ NoiseTable modelNamed(const std::string& name) {
                               oneModelNames());
     }
     return {chosen->models.front()->table, chosen->models.front()};
+}
+
+// Whether `name` is a built-in model's, in any case: a curve of that name would be taken for
+// the model wherever the two are shown together.
+bool isModelsName(std::string_view name) {
+    const std::vector<BuiltInModel>& models = builtInModels();
+    return std::any_of(models.begin(), models.end(), [name](const BuiltInModel& model) {
+        return sameName(model.table.name, name);
+    });
+}
+
+// A curve's table as pickle keeps it: its name, its columns as bytes, and the level and period
+// where its last row ends. Every double goes as its bits, so that the curve comes back with the
+// same figures to the last digit.
+py::tuple curveState(const NoiseTable& curve) {
+    if (curve.model != nullptr) {
+        throw py::type_error("a model's table is not pickled: its name stands for it");
+    }
+    const ModelTable& table = curve.table;
+    const auto rows = static_cast<std::size_t>(table.rowCount);
+    const auto bytesOf = [rows](const auto* column) {
+        return py::bytes(reinterpret_cast<const char*>(column), rows * sizeof(*column));
+    };
+    return py::make_tuple(std::string(table.name), bytesOf(table.period), bytesOf(table.startLevel),
+                          bytesOf(table.decades), bytesOf(table.rowMeanSquares), table.endLevel,
+                          table.longestPeriod);
+}
+
+// A column of `rows` values from the bytes of curveState, or false where they are not that.
+template <typename T>
+bool columnOfBytes(Column<T>& column, const std::string& bytes, std::size_t rows) {
+    if (bytes.size() != rows * sizeof(T)) {
+        return false;
+    }
+    reserveColumn(column, rows);
+    std::memcpy(column.values.get(), bytes.data(), bytes.size());
+    column.size = rows;
+    return true;
+}
+
+// The curve that curveState kept, built as a curve's points build it.
+NoiseTable curveOfState(const py::tuple& state) {
+    const auto fault = [] { return py::value_error("not the state of a curve"); };
+    if (state.size() != 7) {
+        throw fault();
+    }
+    auto rows = std::make_shared<TableRows>();
+    rows->name = state[0].cast<std::string>();
+    const auto periods = state[1].cast<std::string>();
+    const std::size_t count = periods.size() / sizeof(double);
+    if (count == 0 || !columnOfBytes(rows->period, periods, count) ||
+        !columnOfBytes(rows->startLevel, state[2].cast<std::string>(), count) ||
+        !columnOfBytes(rows->decades, state[3].cast<std::string>(), count) ||
+        !columnOfBytes(rows->rowMeanSquares, state[4].cast<std::string>(), count)) {
+        throw fault();
+    }
+    rows->endLevel = state[5].cast<double>();
+    ModelTable table = tableOfRows(std::move(rows), state[6].cast<double>(),
+                                   -std::numeric_limits<double>::infinity(), "");
+    table.anchoredAtStarts = true;
+    return {std::move(table), nullptr};
 }
 
 // The message of a fault at element `index` of arrays, or of a scalar where `indexed` is false.
@@ -127,12 +193,78 @@ struct ResultColumns {
     }
 };
 
+// Runs `work(start, size)` over rows 0 to `count` in slices, each with the GIL released, and
+// between slices, with it held, runs Python's signal handlers: a KeyboardInterrupt (Ctrl-C)
+// raised by them ends the call there. A band costs from a fraction of a microsecond to
+// milliseconds (a wide band over a curve of many points), so each slice is sized from the time
+// the last one took, to about SLICE_TIME: an interrupt is answered within a few of them, and
+// the slices cost nothing beside the bands. Each row is worked as in one pass; the first fault
+// that `work` gives ends the work and is returned.
+template <typename Fault, typename Work>
+std::optional<Fault> inSlices(std::size_t count, const Work& work) {
+    using Clock = std::chrono::steady_clock;
+    constexpr Clock::duration SLICE_TIME = std::chrono::milliseconds(20);
+    constexpr std::size_t MOST_ROWS = std::size_t{1} << 20;
+    std::size_t rows = 64;
+    for (std::size_t start = 0; start < count;) {
+        const std::size_t size = std::min(rows, count - start);
+        std::optional<Fault> fault;
+        Clock::duration took{};
+        {
+            py::gil_scoped_release released;
+            const Clock::time_point begun = Clock::now();
+            fault = work(start, size);
+            took = Clock::now() - begun;
+        }
+        if (fault) {
+            return fault;
+        }
+        start += size;
+        if (PyErr_CheckSignals() != 0) {
+            throw py::error_already_set();
+        }
+        if (took < SLICE_TIME / 2 && rows < MOST_ROWS) {
+            rows *= 2;
+        } else if (took > SLICE_TIME * 2 && rows > 1) {
+            rows /= 2;
+        }
+    }
+    return std::nullopt;
+}
+
+// One edge of rows start onwards.
+EdgeColumn fromRow(EdgeColumn column, std::size_t start) {
+    return {column.values + start, column.kinds != nullptr ? column.kinds + start : nullptr};
+}
+
+// A Python text read as the command line reads an edge, into `edge`; false with ValueError set
+// where it is none. A text that has no UTF-8 (a lone surrogate) is read with the surrogate
+// escaped, which no edge holds: it is refused and shown as it was given.
+bool textEdge(PyObject* text, BandEdge& edge) {
+    Py_ssize_t size = 0;
+    const char* bytes = PyUnicode_AsUTF8AndSize(text, &size);
+    std::string escaped;
+    if (bytes == nullptr) {
+        PyErr_Clear();
+        escaped = py::reinterpret_steal<py::bytes>(
+            PyUnicode_AsEncodedString(text, "utf-8", "backslashreplace"));
+        bytes = escaped.data();
+        size = static_cast<Py_ssize_t>(escaped.size());
+    }
+    const std::string_view edgeText(bytes, static_cast<std::size_t>(size));
+    const EdgeReading reading = readBandEdge(edgeText, edge);
+    if (reading != EdgeReading::EDGE || !escaped.empty()) {
+        PyErr_SetString(PyExc_ValueError, edgeReadingFault(reading, edgeText).c_str());
+        return false;
+    }
+    return true;
+}
+
 // The reading of one edge as the command line reads it: its value and whether it is a period.
-std::pair<double, bool> edgeOfText(const std::string& text) {
+std::pair<double, bool> edgeOfText(const py::str& text) {
     BandEdge edge{};
-    const EdgeReading reading = readBandEdge(text, edge);
-    if (reading != EdgeReading::EDGE) {
-        throw py::value_error(edgeReadingFault(reading, text));
+    if (!textEdge(text.ptr(), edge)) {
+        throw py::error_already_set();
     }
     return {edge.value, edge.kind == EdgeKind::PERIOD};
 }
@@ -146,14 +278,23 @@ py::tuple answerBands(const NoiseTable& table, const DoubleArray& f1,
     const std::size_t count = bandCount(first, second);
     ResultColumns<FIGURE_COUNT> figures(count);
     NoteColumn notes;
-    std::optional<BandFault> fault;
-    {
-        py::gil_scoped_release released;
-        fault =
-            answerBandColumns(table.table, table.model != nullptr ? answerBand : answerCurve,
-                              first.column(), second.column(), count,
-                              levels ? BandFigures::LEVELS : BandFigures::RMS, figures.data, notes);
-    }
+    notes.ofBand.reserve(count);
+    const auto answer = table.model != nullptr ? answerBand : answerCurve;
+    const BandFigures kind = levels ? BandFigures::LEVELS : BandFigures::RMS;
+    const std::optional<BandFault> fault =
+        inSlices<BandFault>(count, [&](std::size_t start, std::size_t size) {
+            double* columns[FIGURE_COUNT];
+            for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+                columns[f] = figures.data[f] + start;
+            }
+            std::optional<BandFault> sliceFault =
+                answerBandColumns(table.table, answer, fromRow(first.column(), start),
+                                  fromRow(second.column(), start), size, kind, columns, notes);
+            if (sliceFault) {
+                sliceFault->band += start;
+            }
+            return sliceFault;
+        });
     if (fault) {
         throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
     }
@@ -167,6 +308,80 @@ py::tuple answerBands(const NoiseTable& table, const DoubleArray& f1,
         PyList_SET_ITEM(noteList.ptr(), static_cast<py::ssize_t>(i), text);
     }
     return figures.tuple(noteList);
+}
+
+// One edge given alone: a float (numpy's float64 is one), an int (not a bool) or a text, read
+// into `edge`. False, with no Python error set, for any other object, which goes the way of
+// arrays; false with the error set where the object is one of these but no edge.
+bool singleEdge(PyObject* object, BandEdge& edge) {
+    if (PyFloat_Check(object) || PyLong_CheckExact(object)) {
+        edge = {PyFloat_Check(object) ? PyFloat_AS_DOUBLE(object) : PyLong_AsDouble(object),
+                EdgeKind::FREQUENCY};
+        return !PyErr_Occurred();
+    }
+    if (!PyUnicode_CheckExact(object)) {
+        return false;
+    }
+    return textEdge(object, edge);
+}
+
+// one_band(Figures, table, f1, f2, levels): the figures and the note of `table` over the band f1
+// to f2, each given alone, as a Figures tuple; None where either edge is of another kind (an
+// array, a list), for the way of arrays. Through the same code as a row of answerBands, so its
+// figures are the same doubles, but with no arrays made and no argument parsed beyond the C
+// API's own: a band costs a tenth of a microsecond, and a call alone would otherwise cost ten
+// times that. The GIL is kept: one band costs less than releasing it.
+PyObject* oneBand(PyObject* /*module*/, PyObject* const* arguments, Py_ssize_t count) {
+    py::detail::make_caster<NoiseTable> tableCaster;
+    if (count != 5 || !PyType_Check(arguments[0]) ||
+        !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(arguments[0]), &PyTuple_Type) ||
+        !tableCaster.load(arguments[1], false)) {
+        PyErr_SetString(PyExc_TypeError, "one_band(Figures, table, f1, f2, levels)");
+        return nullptr;
+    }
+    BandEdge first{};
+    BandEdge second{};
+    if (!singleEdge(arguments[2], first) || !singleEdge(arguments[3], second)) {
+        if (PyErr_Occurred()) {
+            return nullptr;
+        }
+        Py_RETURN_NONE;
+    }
+    try {
+        const NoiseTable& table = py::detail::cast_op<const NoiseTable&>(tableCaster);
+        const bool levels = PyObject_IsTrue(arguments[4]) == 1;
+        double figures[FIGURE_COUNT];
+        double* columns[FIGURE_COUNT];
+        for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+            columns[f] = &figures[f];
+        }
+        NoteColumn notes;
+        if (const std::optional<BandFault> fault = answerBandColumns(
+                table.table, table.model != nullptr ? answerBand : answerCurve,
+                {&first.value, &first.kind}, {&second.value, &second.kind}, 1,
+                levels ? BandFigures::LEVELS : BandFigures::RMS, columns, notes)) {
+            PyErr_SetString(PyExc_ValueError, std::string(fault->why).c_str());
+            return nullptr;
+        }
+        // Made as tuple.__new__(Figures, fields) makes it, without its copies: a named tuple's
+        // own __new__ is Python.
+        py::str note(notes.texts[notes.ofBand[0]]);
+        auto* type = reinterpret_cast<PyTypeObject*>(arguments[0]);
+        PyObject* answer = type->tp_alloc(type, FIGURE_COUNT + 1);
+        if (answer == nullptr) {
+            return nullptr;
+        }
+        for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+            PyTuple_SET_ITEM(answer, static_cast<Py_ssize_t>(f), PyFloat_FromDouble(figures[f]));
+        }
+        PyTuple_SET_ITEM(answer, FIGURE_COUNT, note.release().ptr());
+        return answer;
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+    }
+    return nullptr;
 }
 
 // A curve against a model over each band: the dB per figure, the common part's edges, the
@@ -186,13 +401,35 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
     columns.belowPercent = fields.data[FIGURE_COUNT + 2];
     columns.abovePercent = fields.data[FIGURE_COUNT + 3];
     CrossingColumn crossings;
+    crossings.starts.reserve(count + 1);
     columns.crossings = &crossings;
-    std::optional<BandFault> fault;
-    {
-        py::gil_scoped_release released;
-        fault = compareBandColumns(curve.table, *model.model, first.column(), second.column(),
-                                   count, columns);
-    }
+    // Every column of the comparison is moved on to the slice's first row; a column added to
+    // ComparisonColumns must be moved on here too.
+    static_assert(sizeof(ComparisonColumns) == (FIGURE_COUNT + 5) * sizeof(double*));
+    const std::optional<BandFault> fault =
+        inSlices<BandFault>(count, [&](std::size_t start, std::size_t size) {
+            ComparisonColumns slice{};
+            for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+                slice.decibels[f] = columns.decibels[f] + start;
+            }
+            slice.commonLower = columns.commonLower + start;
+            slice.commonUpper = columns.commonUpper + start;
+            slice.belowPercent = columns.belowPercent + start;
+            slice.abovePercent = columns.abovePercent + start;
+            slice.crossings = columns.crossings;
+            // Each slice opens with the start of its first band's crossings, which the slice
+            // before closed with: one of them is kept.
+            if (start > 0) {
+                crossings.starts.pop_back();
+            }
+            std::optional<BandFault> sliceFault =
+                compareBandColumns(curve.table, *model.model, fromRow(first.column(), start),
+                                   fromRow(second.column(), start), size, slice);
+            if (sliceFault) {
+                sliceFault->band += start;
+            }
+            return sliceFault;
+        });
     if (fault) {
         throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
     }
@@ -208,11 +445,19 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
 py::tuple tableLevels(const NoiseTable& table, const DoubleArray& frequencies, bool indexed) {
     const auto count = static_cast<std::size_t>(frequencies.size());
     ResultColumns<FIGURE_COUNT> figures(count);
-    std::optional<std::size_t> fault;
-    {
-        py::gil_scoped_release released;
-        fault = levelColumns(table.table, frequencies.data(), count, figures.data);
-    }
+    const std::optional<std::size_t> fault =
+        inSlices<std::size_t>(count, [&](std::size_t start, std::size_t size) {
+            double* columns[FIGURE_COUNT];
+            for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+                columns[f] = figures.data[f] + start;
+            }
+            std::optional<std::size_t> sliceFault =
+                levelColumns(table.table, frequencies.data() + start, size, columns);
+            if (sliceFault) {
+                *sliceFault += start;
+            }
+            return sliceFault;
+        });
     if (fault) {
         throw py::value_error(
             elementMessage("point", *fault, indexed, "a frequency must be positive and finite"));
@@ -272,6 +517,9 @@ py::tuple curveOfPoints(const DoubleArray& axis, const DoubleArray& level,
                               " points and the level " + std::to_string(level.size()));
     }
     const CurveColumns columns = curveColumnsOf(axisKind, form);
+    if (isModelsName(name)) {
+        throw py::value_error(quotedName(name) + " is a model's name");
+    }
     CurveOfArrays made;
     {
         py::gil_scoped_release released;
@@ -299,6 +547,11 @@ py::tuple curveOfFile(const std::string& path, const std::optional<std::string>&
                 ", then one of " + levelColumnNames() + "; not " + quotedName(*columnsText));
         }
     }
+    // open() would read the name only up to its first NUL, and so open another file: refused
+    // as Python's own open() refuses it.
+    if (path.find('\0') != std::string::npos) {
+        throw py::value_error("embedded null byte");
+    }
     CurveRead read;
     int error = 0;
     {
@@ -325,6 +578,10 @@ py::tuple curveOfFile(const std::string& path, const std::optional<std::string>&
     if (!read.fault.empty()) {
         throw py::value_error(messageText(read.fault, path, read.faultLine));
     }
+    if (isModelsName(read.curve.name)) {
+        throw py::value_error(
+            messageText(printableText(read.curve.name) + " is a model's name", path));
+    }
     std::vector<std::string> warnings;
     for (const long long line : read.zeroHertzLines) {
         warnings.push_back(messageText("0 Hz skipped", path, line));
@@ -349,8 +606,8 @@ PYBIND11_MODULE(_core, module) {
                                [](const NoiseTable& table) { return lowestFrequency(table.table); })
         .def_property_readonly(
             "highest_hz", [](const NoiseTable& table) { return highestFrequency(table.table); })
-        .def_property_readonly("rows",
-                               [](const NoiseTable& table) { return table.table.rowCount; });
+        .def_property_readonly("rows", [](const NoiseTable& table) { return table.table.rowCount; })
+        .def(py::pickle(&curveState, &curveOfState));
 
     py::list quantities;
     py::list levelNames;
@@ -372,6 +629,11 @@ PYBIND11_MODULE(_core, module) {
     module.def("edge", &edgeOfText, py::arg("text"));
     module.def("answer_bands", &answerBands, py::arg("table"), py::arg("f1"), py::arg("f1_periods"),
                py::arg("f2"), py::arg("f2_periods"), py::arg("levels"), py::arg("indexed"));
+    static PyMethodDef oneBandMethod = {
+        "one_band", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&oneBand)),
+        METH_FASTCALL, nullptr};
+    module.attr("one_band") = py::reinterpret_steal<py::object>(
+        PyCFunction_NewEx(&oneBandMethod, nullptr, module.attr("__name__").ptr()));
     module.def("compare_bands", &compareBands, py::arg("curve"), py::arg("model"), py::arg("f1"),
                py::arg("f1_periods"), py::arg("f2"), py::arg("f2_periods"), py::arg("indexed"));
     module.def("table_levels", &tableLevels, py::arg("table"), py::arg("frequency_hz"),

@@ -9,14 +9,14 @@ for the same band: this module runs the program's own core.
 
 Edges are floats in Hz, texts with a unit as on the command line ("10mHz", "30 s", "2 kHz"), or
 numpy arrays of them; arrays give arrays of the shape of f1 and f2 broadcast together, and a list
-of notes. The GIL is released while the core computes.
+of notes. The GIL is released while the core answers arrays, and Ctrl-C stops a long call.
 """
 
-import collections
-import os
-import warnings
+import collections as _collections
+import os as _os
+import warnings as _warnings
 
-import numpy as np
+import numpy as _np
 
 from . import _core
 
@@ -35,19 +35,19 @@ __all__ = [
     "read_curve",
 ]
 
-Figures = collections.namedtuple("Figures", list(_core.FIGURES) + ["notes"])
+Figures = _collections.namedtuple("Figures", list(_core.FIGURES) + ["notes"])
 Figures.__doc__ = """A band's figures: rms in m/s^2, m/s and m (or band levels in dB), and notes.
 
 Each figure is NaN where the table has no level over the band (a band level also where the mean
 square is 0). `notes` says where the band reaches beyond the table, as the CSV's note column
 does ("old LNM above 10 Hz"), "" where nothing is to be said; a list of them for arrays."""
 
-Psd = collections.namedtuple("Psd", list(_core.DECIBEL_FIGURES))
+Psd = _collections.namedtuple("Psd", list(_core.DECIBEL_FIGURES))
 Psd.__doc__ = """Levels at frequencies, in dB re 1 (m/s^2)^2/Hz, 1 (m/s)^2/Hz and 1 m^2/Hz.
 
 NaN where the table has no level: the NHNM above 10 Hz, a curve outside its points."""
 
-Comparison = collections.namedtuple(
+Comparison = _collections.namedtuple(
     "Comparison",
     [figure + "_db" for figure in _core.FIGURES]
     + ["common_f1_hz", "common_f2_hz", "below_percent", "above_percent", "crossings_hz"],
@@ -67,27 +67,53 @@ def models():
     return _core.models()
 
 
+# The tables of the models named so far, by the name as given: a scalar call looks its model up
+# here. Only the names that name a model, in one case or another, are kept, and few of them.
+_MODEL_TABLES = {}
+
+
 def _model(name):
+    if type(name) is str:
+        table = _MODEL_TABLES.get(name)
+        if table is not None:
+            return table
     if not isinstance(name, str):
         raise TypeError(f"a model is named by a text, not {type(name).__name__}")
-    return _core.model(name)
+    table = _core.model(name)
+    if len(_MODEL_TABLES) < 64:
+        _MODEL_TABLES[name] = table
+    return table
+
+
+def _unmasked(value, name):
+    """`value` as an array, refused where it is masked: asarray would drop the mask unsaid."""
+    if isinstance(value, _np.ma.MaskedArray):
+        raise TypeError(
+            f"{name} is a masked array, whose mask would be ignored: drop it with "
+            f"{name}.filled(value) or numpy.asarray({name})"
+        )
+    return _np.asarray(value)
 
 
 def _edges(value, name):
     """An edge argument as float64 values and, where some are texts, whether each is a period."""
-    array = np.asarray(value)
-    if array.dtype.kind in "USO":
+    array = _unmasked(value, name)
+    if array.dtype.kind in "US":
+        # numpy's fixed-width texts drop trailing NUL bytes, which would make "1\x00" the edge
+        # 1 Hz: the texts are read as the objects given, and such a text refused as any other.
+        array = _np.array(value, dtype=object)
+    if array.dtype.kind == "O":
         flat = array.ravel()
-        values = np.empty(flat.shape, dtype=np.float64)
-        periods = np.zeros(flat.shape, dtype=bool)
+        values = _np.empty(flat.shape, dtype=_np.float64)
+        periods = _np.zeros(flat.shape, dtype=bool)
         for i, item in enumerate(flat):
             try:
                 if isinstance(item, bytes):
-                    item = os.fsdecode(item)
+                    item = _os.fsdecode(item)
                 if isinstance(item, str):
                     values[i], periods[i] = _core.edge(item)
-                elif isinstance(item, (int, float, np.integer, np.floating)) and not isinstance(
-                    item, (bool, np.bool_)
+                elif isinstance(item, (int, float, _np.integer, _np.floating)) and not isinstance(
+                    item, (bool, _np.bool_)
                 ):
                     values[i] = item
                 else:
@@ -104,13 +130,13 @@ def _edges(value, name):
             f"{name} is a number, a text with a unit, or an array of them, "
             f"not {type(value).__name__}"
         )
-    return array.astype(np.float64, copy=False), None
+    return array.astype(_np.float64, copy=False), None
 
 
 def _flat(array, shape):
     if array is None:
         return None
-    return np.ascontiguousarray(np.broadcast_to(array, shape)).ravel()
+    return _np.ascontiguousarray(_np.broadcast_to(array, shape)).ravel()
 
 
 def _bands(f1, f2):
@@ -122,7 +148,7 @@ def _bands(f1, f2):
         broadcast = ()
     else:
         try:
-            broadcast = np.broadcast_shapes(values1.shape, values2.shape)
+            broadcast = _np.broadcast_shapes(values1.shape, values2.shape)
         except ValueError:
             raise ValueError(
                 f"f1 and f2 have the shapes {values1.shape} and {values2.shape}, "
@@ -145,11 +171,11 @@ def _shaped(columns, shape):
 
 
 def _shaped_crossings(values, starts, shape):
-    parts = np.split(values, starts[1:-1])
+    parts = _np.split(values, starts[1:-1])
     if shape is None:
         return parts[0]
     # Filled one by one: arrays of one length would otherwise make a second dimension.
-    shaped = np.empty(len(parts), dtype=object)
+    shaped = _np.empty(len(parts), dtype=object)
     for i, part in enumerate(parts):
         shaped[i] = part
     return shaped.reshape(shape)
@@ -160,10 +186,14 @@ def _shaped_notes(notes, shape):
         return notes[0]
     if len(shape) == 1:
         return notes
-    return np.array(notes, dtype=object).reshape(shape).tolist()
+    return _np.array(notes, dtype=object).reshape(shape).tolist()
 
 
 def _answer(table, f1, f2, levels):
+    # One band of numbers or texts given alone goes straight to the core, with no arrays made.
+    answer = _core.one_band(Figures, table, f1, f2, levels)
+    if answer is not None:
+        return answer
     shape, values1, periods1, values2, periods2 = _bands(f1, f2)
     *columns, notes = _core.answer_bands(
         table, values1, periods1, values2, periods2, levels, shape is not None
@@ -172,11 +202,11 @@ def _answer(table, f1, f2, levels):
 
 
 def _psd(table, frequency_hz):
-    frequencies = np.asarray(frequency_hz)
+    frequencies = _unmasked(frequency_hz, "frequency_hz")
     if frequencies.dtype.kind not in "iuf":
         raise TypeError("frequency_hz is a number or an array of numbers in Hz")
     shape = None if frequencies.ndim == 0 else frequencies.shape
-    flat = np.ascontiguousarray(frequencies, dtype=np.float64).ravel()
+    flat = _np.ascontiguousarray(frequencies, dtype=_np.float64).ravel()
     return Psd(*_shaped(_core.table_levels(table, flat, shape is not None), shape))
 
 
@@ -189,7 +219,7 @@ def band(f1, f2, model="nlnm"):
     A refused band raises ValueError with the program's message, for arrays after the band's
     index: "band 3: f2 must be higher than f1".
     """
-    return _answer(_model(model), f1, f2, levels=False)
+    return _answer(_model(model), f1, f2, False)
 
 
 def levels(f1, f2, model="nlnm"):
@@ -199,7 +229,7 @@ def levels(f1, f2, model="nlnm"):
     the band where the model has a level: 10 log10(rms^2 / width), re 1 (m/s^2)^2/Hz, 1 (m/s)^2/Hz
     and 1 m^2/Hz. Arguments and result as `band`; NaN where the CSV's cell is empty.
     """
-    return _answer(_model(model), f1, f2, levels=True)
+    return _answer(_model(model), f1, f2, True)
 
 
 def model_psd(model, frequency_hz):
@@ -213,7 +243,7 @@ def model_psd(model, frequency_hz):
 
 
 def _grid_steps(count, name):
-    if isinstance(count, (bool, np.bool_)) or not isinstance(count, (int, np.integer)):
+    if isinstance(count, (bool, _np.bool_)) or not isinstance(count, (int, _np.integer)):
         raise TypeError(f"{name} is a whole number from 1 to 1000, not {type(count).__name__}")
     if not 1 <= count <= 1000:
         raise ValueError(f"{name} takes a whole number from 1 to 1000, not {count}")
@@ -255,29 +285,31 @@ class Curve:
     "acceleration_asd", ... their square roots. Between points the curve is straight in dB over
     log frequency, as a file's curve is: the same points give the same curve as ``--psd``
     reads. A point at 0 Hz (an FFT's DC bin) is skipped with a warning; a point that cannot be
-    taken raises ValueError naming its index.
+    taken raises ValueError naming its index. `name` may not be a model's ("NLNM", in any case),
+    for which the curve would be taken. Curves of the same name and points compare equal; they
+    can be pickled and copied.
     """
 
     def __init__(self, axis, level, axis_kind="frequency_hz", form="acceleration_db", name="curve"):
         for text, what in ((axis_kind, "axis_kind"), (form, "form"), (name, "name")):
             if not isinstance(text, str):
                 raise TypeError(f"{what} is a text, not {type(text).__name__}")
-        axis = np.asarray(axis)
-        level = np.asarray(level)
+        axis = _unmasked(axis, "axis")
+        level = _unmasked(level, "level")
         for array, what in ((axis, "axis"), (level, "level")):
             if array.ndim != 1:
                 raise ValueError(f"{what} is an array of one dimension, not {array.ndim}")
             if array.dtype.kind not in "iuf":
                 raise TypeError(f"{what} is an array of numbers")
         table, zero_hertz = _core.curve_of_points(
-            np.ascontiguousarray(axis, dtype=np.float64),
-            np.ascontiguousarray(level, dtype=np.float64),
+            _np.ascontiguousarray(axis, dtype=_np.float64),
+            _np.ascontiguousarray(level, dtype=_np.float64),
             axis_kind,
             form,
             name,
         )
         for index in zero_hertz:
-            warnings.warn(f"point {index}: 0 Hz skipped", stacklevel=2)
+            _warnings.warn(f"point {index}: 0 Hz skipped", stacklevel=2)
         self._table = table
 
     @classmethod
@@ -296,6 +328,16 @@ class Curve:
         """The frequencies where the curve has a level: (lowest, highest) in Hz."""
         return (self._table.lowest_hz, self._table.highest_hz)
 
+    # A curve is a value: equal to another of the same name and the same points to the bit,
+    # pickled and copied as its table's columns (see _core's NoiseTable).
+    def __eq__(self, other):
+        if not isinstance(other, Curve):
+            return NotImplemented
+        return self._table.__getstate__() == other._table.__getstate__()
+
+    def __hash__(self):
+        return hash(self._table.__getstate__())
+
     def __repr__(self):
         lowest, highest = self.frequency_range_hz
         return f"<Curve {self.name!r}: {self._table.rows + 1} points, {lowest:g} to {highest:g} Hz>"
@@ -306,11 +348,11 @@ class Curve:
         Integrated exactly, stretch by stretch, over the part of the band that the curve covers;
         the notes say what it leaves out ("ignored below 0.001 Hz").
         """
-        return _answer(self._table, f1, f2, levels=False)
+        return _answer(self._table, f1, f2, False)
 
     def levels(self, f1, f2):
         """The curve's band levels in dB over f1 to f2, as `levels`."""
-        return _answer(self._table, f1, f2, levels=True)
+        return _answer(self._table, f1, f2, True)
 
     def psd(self, frequency_hz):
         """The curve's level at each frequency (Hz), as `model_psd`: NaN outside its points."""
@@ -339,13 +381,15 @@ def read_curve(path, columns=None):
     `columns` names them for a file without one, as ``--psd-columns`` does:
     "period_s,acceleration_db". A file that cannot be opened or read raises OSError
     (FileNotFoundError, PermissionError, ...) with its path; one whose content gives no curve,
-    ValueError naming the file and the line. Rows at 0 Hz are skipped with a warning each.
+    ValueError naming the file and the line. Rows at 0 Hz are skipped with a warning each. The
+    curve is named after the file, which therefore may not be a model's (nlnm.csv), as on the
+    command line.
     """
     # The path goes to the core as the bytes that name the file, whatever their encoding.
-    path = os.fsencode(os.fspath(path))
+    path = _os.fsencode(_os.fspath(path))
     if columns is not None and not isinstance(columns, str):
         raise TypeError(f"columns is a text, AXIS,LEVEL, not {type(columns).__name__}")
     table, skipped = _core.read_curve(path, columns)
     for warning in skipped:
-        warnings.warn(warning, stacklevel=2)
+        _warnings.warn(warning, stacklevel=2)
     return Curve._of_table(table)

@@ -1,12 +1,16 @@
 """nlnm_rms against the program's own CSV and listings: every figure the same double."""
 
 import ast
+import copy
 import csv
 import io
 import math
 import os
 import pathlib
+import pickle
+import signal
 import subprocess
+import threading
 import warnings
 
 import numpy as np
@@ -51,6 +55,14 @@ def same(value, cell):
     if cell == "":
         return math.isnan(value)
     return float(cell).hex() == float(value).hex()
+
+
+def same_bits(a, b):
+    """Whether two results hold the same doubles, arrays of arrays (crossings) among them."""
+    a, b = np.asarray(a), np.asarray(b)
+    if a.dtype == object:
+        return a.shape == b.shape and all(map(same_bits, a.ravel(), b.ravel()))
+    return a.dtype == b.dtype and a.tobytes() == b.tobytes()
 
 
 def curves():
@@ -120,15 +132,30 @@ def test_arrays_give_what_scalars_give():
         arrays = call(f1, f2)
         assert len(arrays) == fields
         for k, (a, b) in enumerate(zip(f1, f2)):
-            scalars = call(str(a), str(b))
-            for got, expected in zip(arrays, scalars):
-                if isinstance(expected, str):
-                    assert got[k] == expected
-                elif isinstance(expected, np.ndarray):  # a comparison's crossings
-                    assert got[k].tobytes() == expected.tobytes()
-                else:
-                    assert isinstance(expected, float)
-                    assert np.float64(expected).tobytes() == got[k].tobytes()
+            # Texts, and where they are plain numbers, floats, ints and numpy's floats too.
+            edges = [(str(a), str(b))]
+            if all(e.lstrip("-").replace(".", "").replace("e-", "").isdigit() for e in (a, b)):
+                edges += [(float(a), float(b)), (np.float64(a), np.float64(b))]
+                if a.isdigit():
+                    edges += [(int(a), float(b))]
+            for edge1, edge2 in edges:
+                scalars = call(edge1, edge2)
+                for got, expected in zip(arrays, scalars):
+                    if isinstance(expected, str):
+                        assert got[k] == expected
+                    elif isinstance(expected, np.ndarray):  # a comparison's crossings
+                        assert got[k].tobytes() == expected.tobytes()
+                    else:
+                        assert type(expected) is float
+                        assert np.float64(expected).tobytes() == got[k].tobytes()
+    # Past the first of the slices that the core answers between checks for Ctrl-C, every
+    # band's crossings are still its own.
+    lower = np.geomspace(1e-3, 20, 300)
+    sensor = loaded["sensor"]
+    compared = sensor.compare("nlnm", lower, 2 * lower)
+    assert sum(len(c) for c in compared.crossings_hz[100:]) > 10
+    for k, crossings in enumerate(compared.crossings_hz):
+        assert same_bits(crossings, sensor.compare("nlnm", lower[k], 2 * lower[k]).crossings_hz)
     # Shapes: numbers broadcast against one edge, in two dimensions.
     lower = np.array([[0.1, 1.0], [0.01, 2.0]])
     answer = nlnm_rms.band(lower, 5.0)
@@ -242,6 +269,41 @@ def test_a_curve_from_arrays_is_the_curve_from_its_file(tmp_path, reverse):
     assert pairs[0][0].name == "sensor" and pairs[1][1].name == "vault,north"
 
 
+def test_a_curve_is_a_value_pickled_and_copied_whole():
+    sensor = nlnm_rms.read_curve(SENSOR)
+    f1 = np.geomspace(1e-4, 30, 40)
+    f2 = f1 * 3.7
+    for again in (pickle.loads(pickle.dumps(sensor)), copy.deepcopy([sensor])[0]):
+        assert again == sensor and hash(again) == hash(sensor)
+        assert again._table is not sensor._table
+        assert (again.name, again.frequency_range_hz) == (sensor.name, sensor.frequency_range_hz)
+        for got, expected in [
+            (again.rms(f1, f2), sensor.rms(f1, f2)),
+            (again.levels(f1, f2), sensor.levels(f1, f2)),
+            (again.compare("nlnm", f1, f2), sensor.compare("nlnm", f1, f2)),
+        ]:
+            for a, b in zip(got, expected):
+                assert same_bits(a, b)
+    # Equal where the name and every point are; the last bit of one level makes another curve.
+    frequency, level = points_of(SENSOR, 1)
+    assert nlnm_rms.Curve(frequency, level, name="sensor") == sensor
+    nudged = level.copy()
+    nudged[2] = np.nextafter(nudged[2], 0)
+    for other in (
+        nlnm_rms.Curve(frequency, level, name="sensor 2"),
+        nlnm_rms.Curve(frequency, nudged, name="sensor"),
+    ):
+        assert other != sensor
+    assert sensor != "sensor"
+    # A state whose columns differ in length is refused, not read past its end.
+    state = sensor._table.__getstate__()
+    table_type = type(sensor._table)
+    short_levels = state[:2] + (state[2][:-8],) + state[3:]
+    for broken in (state[:6], short_levels, ("x", b"", b"", b"", b"", 0.0, 1.0)):
+        with pytest.raises(ValueError, match="^not the state of a curve$"):
+            table_type.__new__(table_type).__setstate__(broken)
+
+
 def test_points_at_zero_hertz_are_skipped_with_a_warning(tmp_path):
     path = tmp_path / "fft.txt"
     path.write_text("frequency_hz acceleration_db\n0 -140\n0.01 -150\n0.1 -160\n1 -155\n")
@@ -264,11 +326,19 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
     bad = write(tmp_path, "bad.csv", "frequency_hz,acceleration_psd\n1,1e-17\n2,0\n")
     bare = write(tmp_path, "bare.txt", "1 -170\n2 -171\n")
     missing = str(tmp_path / "missing.csv")
+    nlnm_file = write(tmp_path, "NLNM.csv", "frequency_hz,acceleration_db\n1,-170\n2,-171\n")
     cases = [
         (lambda: nlnm_rms.band(1, 0.5), ValueError, "f2 must be higher than f1"),
         (lambda: nlnm_rms.band([1, 2, 3, 4], [2, 3, 4, 3.5]), ValueError,
          "band 3: f2 must be higher than f1"),
         (lambda: nlnm_rms.levels(1, math.inf), ValueError, "f2 is too large"),
+        # Past the first of the slices that the core answers between checks for Ctrl-C.
+        (lambda: nlnm_rms.levels(np.r_[np.ones(150), 2], np.r_[np.full(150, 2), 1]), ValueError,
+         "band 150: f2 must be higher than f1"),
+        (lambda: nlnm_rms.read_curve(SENSOR).compare("nlnm", np.r_[np.ones(99), 2], 1.5),
+         ValueError, "band 99: f2 must be higher than f1"),
+        (lambda: nlnm_rms.model_psd("nlnm", np.r_[np.ones(200), -1]), ValueError,
+         "point 200: a frequency must be positive and finite"),
         (lambda: nlnm_rms.band("10 s", 1), ValueError, "f1 is a period and f2 a frequency"),
         (lambda: nlnm_rms.band("10 s", "10 s"), ValueError, "the periods must differ"),
         (lambda: nlnm_rms.band("1k", 2), ValueError,
@@ -276,10 +346,23 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
         (lambda: nlnm_rms.band(["1", "mHz"], 2), ValueError,
          'band 1: "mHz" stands alone: a unit goes with its number, as in 10mHz'),
         (lambda: nlnm_rms.band(1, "ten"), ValueError, '"ten" is not a number'),
+        # numpy's texts drop a trailing NUL; the edge as given is read, and refused.
+        (lambda: nlnm_rms.band("1\x00", 10), ValueError,
+         '"1\\x00" is not a number with a unit: Hz, mHz, kHz or s'),
+        (lambda: nlnm_rms.levels(["1", b"2\x00"], 10), ValueError,
+         'band 1: "2\\x00" is not a number with a unit: Hz, mHz, kHz or s'),
+        (lambda: nlnm_rms.grid(1, "10\x00", per_octave=3), ValueError,
+         '"10\\x00" is not a number with a unit: Hz, mHz, kHz or s'),
         (lambda: nlnm_rms.band(1, 2, "both"), ValueError, '"both" is not one model: nlnm or nhnm'),
         (lambda: nlnm_rms.band(1, 2, "lnm"), ValueError, '"lnm" is not a model: nlnm or nhnm'),
         (lambda: nlnm_rms.band(1, 2, None), TypeError, "a model is named by a text, not NoneType"),
         (lambda: nlnm_rms.band(None, 2), TypeError, "f1 holds NoneType: an edge is a number or a text"),
+        (lambda: nlnm_rms.band(True, 2), TypeError,
+         "f1 is a number, a text with a unit, or an array of them, not bool"),
+        (lambda: nlnm_rms.band(1, 10**400), OverflowError, "int too large to convert to float"),
+        (lambda: nlnm_rms.band(1, "2\udcff"), ValueError,
+         '"2\\udcff" is not a number with a unit: Hz, mHz, kHz or s'),
+        (lambda: nlnm_rms.band([1], ["\ud800"]), ValueError, 'band 0: "\\ud800" is not a number'),
         (lambda: nlnm_rms.band(np.zeros(2), np.ones(3)), ValueError,
          "f1 and f2 have the shapes (2,) and (3,), which do not broadcast"),
         (lambda: nlnm_rms.model_psd("nlnm", [1, 0]), ValueError,
@@ -307,6 +390,19 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
          "the curve holds one point: a curve needs two at least"),
         (lambda: nlnm_rms.Curve([1, 2, 3], [1, 2]), ValueError,
          "the axis has 3 points and the level 2"),
+        (lambda: nlnm_rms.Curve([1, 2], [1, 2], name="Nhnm"), ValueError,
+         '"Nhnm" is a model\'s name'),
+        (lambda: nlnm_rms.read_curve(nlnm_file), ValueError, f"{nlnm_file}: NLNM is a model's name"),
+        # asarray() would drop a mask and take the values under it.
+        (lambda: nlnm_rms.band(np.ma.masked_array([1, 2], [0, 1]), 3), TypeError,
+         "f1 is a masked array, whose mask would be ignored: drop it with f1.filled(value) "
+         "or numpy.asarray(f1)"),
+        (lambda: nlnm_rms.model_psd("nlnm", np.ma.masked_invalid([1, math.nan])), TypeError,
+         "frequency_hz is a masked array, whose mask would be ignored: drop it with "
+         "frequency_hz.filled(value) or numpy.asarray(frequency_hz)"),
+        (lambda: nlnm_rms.Curve([1, 2], np.ma.masked_array([-170, -171], [1, 0])), TypeError,
+         "level is a masked array, whose mask would be ignored: drop it with level.filled(value) "
+         "or numpy.asarray(level)"),
         (lambda: nlnm_rms.Curve([1, 2], [1, 2], axis_kind="hz"), ValueError,
          '"hz" is not an axis: frequency_hz or period_s'),
         (lambda: nlnm_rms.Curve([1, 2], [1, 2], form="db"), ValueError,
@@ -333,9 +429,54 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
     with pytest.raises(IsADirectoryError) as raised:
         nlnm_rms.read_curve(tmp_path)
     assert raised.value.filename == str(tmp_path)
+    # A NUL ends the name that open() sees: "ok\0.csv" would read ok.
+    good = write(tmp_path, "ok", "frequency_hz,acceleration_db\n1,-170\n2,-171\n")
+    for path in (good + "\x00.csv", os.fsencode(good) + b"\x00.csv"):
+        with pytest.raises(ValueError, match="^embedded null byte$"):
+            nlnm_rms.read_curve(path)
+
+
+@pytest.fixture
+def interrupt_soon():
+    """Sends this process SIGINT, as Ctrl-C does, 0.2 s after it is called."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    timers = []
+
+    def start():
+        timers.append(threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)))
+        timers[-1].start()
+
+    yield start
+    for timer in timers:
+        timer.cancel()
+        timer.join()
+    signal.signal(signal.SIGINT, previous)
+
+
+@pytest.mark.parametrize("call", ["levels", "rms", "compare"])
+def test_ctrl_c_stops_a_long_call(interrupt_soon, call):
+    # Seconds of work (the curve's 20 000 points make each of its bands slow), whose last band
+    # is refused: a call that ran to its end would raise ValueError for it, so a
+    # KeyboardInterrupt says that the call stopped before its end.
+    count = 3_000_000
+    f1 = np.geomspace(1e-4, 1e3, count)
+    f2 = f1 * 1.26
+    f2[-1] = 0
+    points = np.geomspace(1e-3, 100, 20_000)
+    rough = nlnm_rms.Curve(points, -170 + 10 * np.sin(np.arange(points.size)))
+    calls = {
+        "levels": lambda: nlnm_rms.levels(f1, f2),
+        "rms": lambda: rough.rms(f1, f2),
+        "compare": lambda: rough.compare("nhnm", f1, f2),
+    }
+    interrupt_soon()
+    with pytest.raises(KeyboardInterrupt):
+        calls[call]()
 
 
 def test_the_stub_declares_what_the_module_has():
+    # The public names are the module's own, none of them what it imports.
+    assert {name for name in dir(nlnm_rms) if not name.startswith("_")} == set(nlnm_rms.__all__)
     stub = ast.parse((pathlib.Path(nlnm_rms.__file__).with_suffix(".pyi")).read_text())
     declared = {node.name: node for node in stub.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
     assert set(nlnm_rms.__all__) <= set(declared)
