@@ -10,12 +10,18 @@ namespace nlnm {
 
 namespace {
 
-// What --model takes besides each model's key: every built-in model at once.
-constexpr std::string_view EVERY_MODEL = "both";
+// What --model takes besides each model's key: Peterson's two models, and every built-in model.
+constexpr std::string_view BOTH_MODELS = "both";
+constexpr std::string_view EVERY_MODEL = "all";
 
-BandAnswer answerWith(const ModelTable& table, FrequencyBand band, BandResult result) {
+BandAnswer answerWith(const ModelTable& table, FrequencyBand band, MeanSquares meanSquares) {
     const BandNotes notes{band.f2 > rowsHighestFrequency(table), band.f1 < lowestFrequency(table)};
-    return {&table, band, notes, result, coveredPart(table, band.f1, band.f2)};
+    return {&table,
+            band,
+            notes,
+            meanSquares,
+            figuresOf(meanSquares),
+            coveredPart(table, band.f1, band.f2)};
 }
 
 } // namespace
@@ -30,6 +36,10 @@ std::optional<NoiseTables> modelsNamed(std::string_view name) {
         for (const BuiltInModel& model : builtInModels()) {
             chosen.models.push_back(&model);
         }
+    } else if (key == BOTH_MODELS) {
+        for (const std::string_view peterson : PETERSON_MODEL_KEYS) {
+            chosen.models.push_back(builtInModelNamed(peterson));
+        }
     } else if (const BuiltInModel* model = builtInModelNamed(key)) {
         chosen.models.push_back(model);
     } else {
@@ -43,8 +53,7 @@ std::string modelNames() {
     for (const BuiltInModel& model : builtInModels()) {
         names += std::string(model.key) + ", ";
     }
-    names.resize(names.size() - 2);
-    return names + " or " + std::string(EVERY_MODEL);
+    return names + std::string(BOTH_MODELS) + " or " + std::string(EVERY_MODEL);
 }
 
 BandAnswer answerBand(const ModelTable& model, FrequencyBand band) {
@@ -52,7 +61,7 @@ BandAnswer answerBand(const ModelTable& model, FrequencyBand band) {
 }
 
 BandAnswer answerCurve(const ModelTable& curve, FrequencyBand band) {
-    return answerWith(curve, band, integrateExactly(curve, band.f1, band.f2));
+    return answerWith(curve, band, bandMeanSquares(curve, band.f1, band.f2));
 }
 
 std::string noteNumber(double value) {
@@ -72,8 +81,8 @@ std::string noteNumber(double value) {
     return shortest.substr(0, mark) + (negative ? "e-" : "e") + shortest.substr(digits);
 }
 
-std::optional<double> bandLevel(const BandAnswer& answer, double BandResult::*figure) {
-    const double rms = answer.result.*figure;
+std::optional<double> bandLevel(const BandAnswer& answer, const AnswerFigure& figure) {
+    const double rms = answer.figures.of(figure);
     const double meanSquare = rms * rms;
     if (!answer.covered.any || !(meanSquare > 0)) {
         return std::nullopt;
@@ -105,11 +114,17 @@ CurveVersusModel compareWithModel(const BandAnswer& curveAnswer, const BuiltInMo
     const ModelTable& curve = *curveAnswer.table;
     const FrequencyBand band = curveAnswer.band;
     const CurveComparison comparison =
-        compareCurve(curve, model.table, band.f1, band.f2, &curveAnswer.result, crossings);
+        compareCurve(curve, model.table, band.f1, band.f2, &curveAnswer.meanSquares, crossings);
     const bool wholeBand =
         comparison.overlaps && comparison.lower == band.f1 && comparison.upper == band.f2;
-    const bool reportBelow = model.bound == NoiseBound::LOW;
-    return {&curve, &model.table, comparison, wholeBand, reportBelow};
+    const bool reportBelow = model.reportedShare == ReportedShare::BELOW;
+    return {&curve,
+            &model.table,
+            comparison,
+            figuresOf(comparison.curve),
+            figuresOf(comparison.model),
+            wholeBand,
+            reportBelow};
 }
 
 PeriodRange commonPeriods(const CurveVersusModel& versus, const FrequencyBand& band) {

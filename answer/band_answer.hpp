@@ -3,6 +3,7 @@
 // computed once here, and written by the answer's lines, the CSV table and the picture.
 #pragma once
 
+#include "answer/answer_figures.hpp"
 #include "bands/band_entry.hpp"
 #include "noise/band_integration.hpp"
 #include "noise/model_registry.hpp"
@@ -23,11 +24,11 @@ struct NoiseTables {
     std::vector<ModelTable> curves;
 };
 
-// The models that --model names: one model's key ("nlnm", "nhnm"), or "both" for every built-in
-// model, in any case; none for another name.
+// The models that --model names, in any case: one model's key ("nlnm", "nhnm"), "both" for
+// the NLNM and the NHNM, or "all" for every built-in model; none for another name.
 std::optional<NoiseTables> modelsNamed(std::string_view name);
 
-// The names --model takes, as a message lists them: "nlnm, nhnm or both".
+// The names --model takes, as a message lists them: "nlnm, nhnm, both or all".
 std::string modelNames();
 
 // Where the band reaches beyond the table's rows.
@@ -40,7 +41,8 @@ struct BandAnswer {
     const ModelTable* table;
     FrequencyBand band;
     BandNotes notes;
-    BandResult result;
+    MeanSquares meanSquares; // as the integrator gives them
+    FigureValues figures;    // from them (figuresOf)
     // The part of the band where the table has a level; where there is none (`any` false), it
     // has no figure there: its rms, all 0, measure nothing.
     CoveredPart covered;
@@ -53,7 +55,7 @@ constexpr std::string_view NO_LEVEL_NOTE = "no level over the band";
 // band where the table has a level, has the same mean square, 10 log10(rms^2 / width); relative
 // to 1 (m/s^2)^2/Hz, (m/s)^2/Hz or m^2/Hz. None where the table has no level over the band or
 // the mean square is 0 in a double.
-std::optional<double> bandLevel(const BandAnswer& answer, double BandResult::*figure);
+std::optional<double> bandLevel(const BandAnswer& answer, const AnswerFigure& figure);
 
 // A model's answer, by the sub-band sum, for a band that bandRefusal lets through; and a curve's,
 // integrated exactly, stretch by stretch, so that a spectral line narrower than a sub-band
@@ -71,8 +73,10 @@ struct CurveVersusModel {
     const ModelTable* curve;
     const ModelTable* model;
     CurveComparison comparison;
+    FigureValues curveFigures; // over the common part, from the comparison's mean squares
+    FigureValues modelFigures;
     bool wholeBand;   // the common part is the whole band
-    bool reportBelow; // the share that matters: below a low-noise model, above a high-noise one
+    bool reportBelow; // the share the model's entry reports: below it, else above it
 };
 // `curveAnswer` is the curve's answer over the band, whose figures the comparison takes where
 // they are the same. `crossings`, where given, has the frequencies (Hz) where the curve crosses

@@ -45,12 +45,17 @@ std::optional<BandFault> answerBandColumns(const ModelTable& table,
             return BandFault{i, *why};
         }
         const BandAnswer answered = answer(table, band);
-        for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
-            double BandResult::*const value = ANSWER_FIGURES[f].value;
+        for (const AnswerFigure& figure : ANSWER_FIGURES) {
+            double* const column = columns[figureIndex(figure)];
+            if (column == nullptr) {
+                continue;
+            }
             if (figures == BandFigures::RMS) {
-                columns[f][i] = answered.covered.any ? answered.result.*value : NOT_A_FIGURE;
+                column[i] = answered.covered.any ? answered.figures.of(figure) : NOT_A_FIGURE;
             } else {
-                columns[f][i] = bandLevel(answered, value).value_or(NOT_A_FIGURE);
+                column[i] = shows(figure, SHOWN_AS_LEVEL)
+                                ? bandLevel(answered, figure).value_or(NOT_A_FIGURE)
+                                : NOT_A_FIGURE;
             }
         }
         notes.ofBand.push_back(noteIndex(notes.texts, noteText(answered)));
@@ -71,19 +76,20 @@ std::optional<BandFault> compareBandColumns(const ModelTable& curve, const Built
         if (const std::optional<std::string_view> why = bandAt(first, second, i, band)) {
             return BandFault{i, *why};
         }
-        const CurveComparison comparison =
-            compareWithModel(answerCurve(curve, band), model,
-                             crossings != nullptr ? &crossings->values : nullptr)
-                .comparison;
+        const CurveVersusModel versus = compareWithModel(
+            answerCurve(curve, band), model, crossings != nullptr ? &crossings->values : nullptr);
+        const CurveComparison& comparison = versus.comparison;
         if (crossings != nullptr) {
             crossings->starts.push_back(crossings->values.size());
         }
-        for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
-            double BandResult::*const value = ANSWER_FIGURES[f].value;
-            columns.decibels[f][i] = comparison.overlaps ? ratioDecibels(comparison.curve.*value,
-                                                                         comparison.model.*value)
-                                                               .value_or(NOT_A_FIGURE)
-                                                         : NOT_A_FIGURE;
+        for (const AnswerFigure& figure : ANSWER_FIGURES) {
+            double* const column = columns.decibels[figureIndex(figure)];
+            if (column != nullptr && shows(figure, SHOWN_IN_COMPARISONS)) {
+                column[i] = comparison.overlaps ? ratioDecibels(versus.curveFigures.of(figure),
+                                                                versus.modelFigures.of(figure))
+                                                      .value_or(NOT_A_FIGURE)
+                                                : NOT_A_FIGURE;
+            }
         }
         columns.commonLower[i] = comparison.overlaps ? comparison.lower : NOT_A_FIGURE;
         columns.commonUpper[i] = comparison.overlaps ? comparison.upper : NOT_A_FIGURE;
@@ -102,9 +108,12 @@ std::optional<std::size_t> levelColumns(const ModelTable& table, const double* f
             return i;
         }
         const double level = modelLevel(table, period);
-        for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
-            columns[f][i] =
-                std::isfinite(level) ? ANSWER_FIGURES[f].decibelsAt(level, period) : NOT_A_FIGURE;
+        for (const AnswerFigure& figure : ANSWER_FIGURES) {
+            double* const column = columns[figureIndex(figure)];
+            // A figure without a density (a band's peak, say) has no level at a point.
+            if (column != nullptr && shows(figure, SHOWN_AS_DENSITY)) {
+                column[i] = std::isfinite(level) ? figure.decibelsAt(level, period) : NOT_A_FIGURE;
+            }
         }
     }
     return std::nullopt;

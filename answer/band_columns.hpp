@@ -17,8 +17,6 @@
 
 namespace nlnm {
 
-constexpr std::size_t FIGURE_COUNT = std::size(ANSWER_FIGURES);
-
 // One edge of every band: band i's in values[i], in Hz, or in s where kinds[i] is PERIOD; kinds
 // null where every edge is a frequency.
 struct EdgeColumn {
@@ -45,8 +43,9 @@ enum class BandFigures { RMS, LEVELS };
 // The figures of `table` over each of `count` bands, from `first[i]` to `second[i]` as
 // bandOfEdges takes them: `answer` is answerBand for a model, answerCurve for a curve. Figure f
 // of band i goes to columns[f][i] (ANSWER_FIGURES' order), NaN where the table has no level over
-// the band (or, for a level, where the mean square is 0), and its note to `notes`. The first
-// band refused stops the work and is returned, with the columns then only partly written.
+// the band (or, for a level, where the mean square is 0, or the figure is not SHOWN_AS_LEVEL),
+// and its note to `notes`; a null column is not written. The first band refused stops the work
+// and is returned, with the columns then only partly written.
 std::optional<BandFault> answerBandColumns(const ModelTable& table,
                                            BandAnswer (*answer)(const ModelTable&, FrequencyBand),
                                            EdgeColumn first, EdgeColumn second, std::size_t count,
@@ -64,7 +63,8 @@ struct CrossingColumn {
 // A curve against a model over each band, as compareWithModel and the CSV table give it: the
 // curve's rms over the model's in dB per figure, the common part's edges (Hz) and the shares of
 // it below and above the model in percent; NaN where they have nothing in common, or a ratio has
-// no value. The crossings are appended to `crossings`, where it is given.
+// no value. A null column of decibels, as for a figure not SHOWN_IN_COMPARISONS, is not written.
+// The crossings are appended to `crossings`, where it is given.
 struct ComparisonColumns {
     double* decibels[FIGURE_COUNT];
     double* commonLower;
@@ -78,7 +78,8 @@ std::optional<BandFault> compareBandColumns(const ModelTable& curve, const Built
                                             const ComparisonColumns& columns);
 
 // The level of `table` in dB at each of `count` frequencies (Hz), as the curve listing gives it
-// at its points: each figure's in columns[f][i], all NaN where the table has no level there.
+// at its points: each figure's in columns[f][i], all NaN where the table has no level there; a
+// null column, as for a figure not SHOWN_AS_DENSITY, is not written.
 // The index of the first frequency that is not positive and finite, with its period, if one is;
 // the columns are then only partly written.
 std::optional<std::size_t> levelColumns(const ModelTable& table, const double* frequencies,

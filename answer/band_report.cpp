@@ -41,11 +41,16 @@ void writeComparisonLine(TextConsole& console, const CurveVersusModel& versus,
         return;
     }
     writeText(console, ":");
+    const char* separator = " ";
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        writeText(console, &figure == ANSWER_FIGURES ? " " : ", ");
+        if (!shows(figure, SHOWN_IN_COMPARISONS)) {
+            continue;
+        }
+        writeText(console, separator);
+        separator = ", ";
         // One decimal with its sign ("+1.2", "-9.1"; "0.0" for what rounds to zero).
         const std::optional<double> decibels =
-            ratioDecibels(comparison.curve.*figure.value, comparison.model.*figure.value);
+            ratioDecibels(versus.curveFigures.of(figure), versus.modelFigures.of(figure));
         if (decibels) {
             writeText(console, signedDecibels(*decibels));
             writeText(console, " dB");
@@ -53,7 +58,7 @@ void writeComparisonLine(TextConsole& console, const CurveVersusModel& versus,
             writeText(console, "n/a");
         }
         writeText(console, " in ");
-        writeText(console, figure.quantity);
+        writeText(console, figure.words);
     }
     if (!versus.wholeBand) {
         if (inPeriods) {
@@ -138,10 +143,13 @@ void writeLevelsLine(TextConsole& console, const BandAnswer& answer) {
     writeBandEdges(console, answer.band);
     std::string levels = ":";
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        levels += &figure == ANSWER_FIGURES ? " " : ", ";
-        const std::optional<double> level = bandLevel(answer, figure.value);
+        if (!shows(figure, SHOWN_AS_LEVEL)) {
+            continue;
+        }
+        levels += levels.size() == 1 ? " " : ", ";
+        const std::optional<double> level = bandLevel(answer, figure);
         levels += level ? oneDecimal(*level) + " dB" : "n/a";
-        levels += " in " + std::string(figure.quantity);
+        levels += " in " + std::string(figure.words);
     }
     writeLine(console, levels);
 }
@@ -179,12 +187,15 @@ void writeBandReport(TextConsole& console, const BandAnswer& answer, const Repor
         writeLine(console, ", that part ignored");
     }
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        if (!shows(figure, SHOWN_AS_RMS)) {
+            continue;
+        }
         writeText(console, table.name);
-        writeText(console, figure.lineLabel);
+        writeText(console, lineLabel(figure));
         // A band given in periods is named by them, as typed; the notes keep speaking in Hz.
         writeBandEdges(console, answer.band);
         writeText(console, " is");
-        writeMantissaExponent(console, answer.result.*figure.value);
+        writeMantissaExponent(console, answer.figures.of(figure));
         writeText(console, figure.unit);
         endLine(console);
     }

@@ -4,6 +4,7 @@
 #include "answer/band_columns.hpp"
 #include "noise/model_registry.hpp"
 #include "noise/noise_curve.hpp"
+#include "reference/curve_table.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,7 @@
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
 #include "program/csv_table.hpp"
+#include "reference/band_rms.hpp"
 #include "tables/curve_file.hpp"
 
 #include <benchmark/benchmark.h>
@@ -66,7 +67,7 @@ void sumsAlone(benchmark::State& state) {
     const std::vector<double> edges = lowerEdges();
     for (auto _ : state) {
         for (const double f1 : edges) {
-            const BandResult result = integrateBand(f1, f1 * 10);
+            const BandRms result = nlnmRms(f1, f1 * 10);
             benchmark::DoNotOptimize(result);
         }
     }

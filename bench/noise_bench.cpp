@@ -8,6 +8,8 @@
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
 
+#include "reference/band_rms.hpp"
+#include "reference/curve_table.hpp"
 #include "reference/literal_sum.hpp"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +41,7 @@ void modelLevelLookup(benchmark::State& state) {
     fillSpreadPeriods();
     for (auto _ : state) {
         for (const double period : spreadPeriods) {
-            benchmark::DoNotOptimize(modelLevel(period));
+            benchmark::DoNotOptimize(nlnmLevel(period));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(PERIOD_COUNT));
@@ -58,10 +60,10 @@ void setSubBandCounters(benchmark::State& state, int subBands) {
 
 void wholeBand(benchmark::State& state, double f1, double f2) {
     const int subBands = subBandCount(nlnmTable(), f1, f2);
-    // integrateBand lives in another translation unit, so its work cannot be folded away; only
+    // The sub-band sum lives in another translation unit, so its work cannot be folded away; only
     // the unused result needs keeping.
     for (auto _ : state) {
-        const BandResult result = integrateBand(f1, f2);
+        const BandRms result = nlnmRms(f1, f2);
         benchmark::DoNotOptimize(result);
     }
     setSubBandCounters(state, subBands);
@@ -76,7 +78,7 @@ BENCHMARK_CAPTURE(wholeBand, 1e-5 Hz to 10 kHz, 1e-5, 1e4);
 void literalLoop(benchmark::State& state, double f1, double f2) {
     const int subBands = subBandCount(nlnmTable(), f1, f2);
     for (auto _ : state) {
-        const BandResult result = literalSum(f1, f2, subBands);
+        const BandRms result = literalSum(f1, f2, subBands);
         benchmark::DoNotOptimize(result);
     }
     setSubBandCounters(state, subBands);
@@ -95,7 +97,7 @@ std::vector<CurvePoint> wanderingCurve(int count) {
     for (int i = 0; i < count; ++i) {
         const double position = static_cast<double>(i) / (count - 1);
         const double period = std::pow(10.0, -4 + 9 * position);
-        points.push_back({period, modelLevel(period) + 3 * std::sin(1300 * position)});
+        points.push_back({period, nlnmLevel(period) + 3 * std::sin(1300 * position)});
     }
     return points;
 }
@@ -112,7 +114,7 @@ void curveAnswer(benchmark::State& state) {
     std::vector<double> crossings;
     for (auto _ : state) {
         crossings.clear();
-        const BandResult rms = integrateExactly(curve, 1e-5, 1e4);
+        const BandRms rms = rmsOf(bandMeanSquares(curve, 1e-5, 1e4));
         const CurveComparison comparison =
             compareCurve(curve, nlnm, 1e-5, 1e4, nullptr, withCrossings ? &crossings : nullptr);
         benchmark::DoNotOptimize(rms);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nlnm {
 
@@ -42,19 +43,26 @@ std::optional<FrequencyBand> enterBand(TextConsole& console) {
     }
 }
 
-// The first line of the explanation: what the figures are, for the chosen models.
-std::string_view introduction(const NoiseTables& tables) {
-    bool low = false;
-    bool high = false;
-    for (const BuiltInModel* model : tables.models) {
-        low = low || model->bound == NoiseBound::LOW;
-        high = high || model->bound == NoiseBound::HIGH;
+// The first line of the explanation: what the figures are, in the chosen models' own words,
+// "Minimum ground noise (rms) ..." for the NLNM alone, "Low and high ground noise (rms) ..." for
+// the NLNM and the NHNM. Without a model, the NLNM's words.
+std::string introduction(const NoiseTables& tables) {
+    constexpr std::string_view WHAT = " ground noise (rms) between frequencies f1 and f2";
+    const std::vector<const BuiltInModel*>& models = tables.models;
+    if (models.size() <= 1) {
+        const BuiltInModel& model = models.empty() ? builtInModels().front() : *models.front();
+        return std::string(model.titleAlone) + std::string(WHAT);
     }
-    if (high) {
-        return low ? "Low and high ground noise (rms) between frequencies f1 and f2"
-                   : "High ground noise (rms) between frequencies f1 and f2";
+    std::string words;
+    for (std::size_t k = 0; k < models.size(); ++k) {
+        words += k == 0 ? "" : k + 1 == models.size() ? " and " : ", ";
+        words += models[k]->titleAmong;
     }
-    return "Minimum ground noise (rms) between frequencies f1 and f2";
+    // The sentence starts with a capital.
+    if (words.front() >= 'a' && words.front() <= 'z') {
+        words.front() = static_cast<char>(words.front() - 'a' + 'A');
+    }
+    return words + std::string(WHAT);
 }
 
 } // namespace

@@ -38,7 +38,6 @@ constexpr const char* DETAIL_COLOUR = "#404040";
 constexpr const char* BAND_COLOUR = "#7F7F7F";
 constexpr double ONE_BAND_OPACITY = 0.3;
 constexpr double BAND_OPACITY = 0.15; // each of several
-constexpr const char* MODEL_HIGH_DASHES = "9 5";
 constexpr const char* OLD_LEVEL_DASHES = "2 3";
 
 constexpr double MAJOR_TICK = 6;
@@ -113,10 +112,8 @@ struct LineStyle {
 
 LineStyle lineStyle(const FigureLine& line) {
     switch (line.kind) {
-    case LineKind::MODEL_LOW:
-        return {MODEL_LOW_COLOUR, ""};
-    case LineKind::MODEL_HIGH:
-        return {MODEL_HIGH_COLOUR, MODEL_HIGH_DASHES};
+    case LineKind::MODEL:
+        return {line.colour.c_str(), line.dashes.c_str()};
     case LineKind::OLD_LEVEL:
         return {OLD_LEVEL_COLOUR, OLD_LEVEL_DASHES};
     case LineKind::CURVE:

@@ -14,10 +14,9 @@ namespace nlnm {
 
 // What a line is, which decides how it is drawn.
 enum class LineKind {
-    MODEL_LOW,  // the NLNM: solid, black
-    MODEL_HIGH, // the NHNM: dashed, dark grey
-    OLD_LEVEL,  // the old LNM's constant level: dotted, dark
-    CURVE,      // the user's curve number curveIndex: a colour and a dash pattern of its own
+    MODEL,     // a noise model: dark, under the curves, in the colour and dashes its line gives
+    OLD_LEVEL, // the old LNM's constant level: dotted, dark
+    CURVE,     // the user's curve number curveIndex: a colour and a dash pattern of its own
 };
 
 struct FigurePoint {
@@ -37,6 +36,9 @@ struct FigureLine {
     // A step line in the line's own look, such as its band level over each band of a grid: drawn
     // as `points` are, thinly, and not in the legend.
     std::vector<FigurePoint> steps;
+    // For MODEL: its colour, "#RRGGBB", and its stroke-dasharray ("9 5"), empty for solid.
+    std::string colour;
+    std::string dashes;
 };
 
 // A band of periods, shaded over the plot's whole height. Either edge may lie beyond the axis,
@@ -137,9 +139,7 @@ double levelY(const FigureLayout& layout, double level);
 // next dash pattern). A negative index counts as 0.
 const char* curveColour(int curveIndex);
 
-// The colours of the dark lines, "#RRGGBB".
-constexpr const char* MODEL_LOW_COLOUR = "#000000";
-constexpr const char* MODEL_HIGH_COLOUR = "#555555";
+// The colour of the old LNM's dotted line, "#RRGGBB".
 constexpr const char* OLD_LEVEL_COLOUR = "#333333";
 
 // Appends the whole figure to `out` as a self-contained SVG 1.1 document with its XML

@@ -3,6 +3,7 @@
 // never neither. A curve it gives answers every band with finite figures, never NaN or
 // infinity, and its comparisons with both models have shares from 0 to 1 that add up to 1 at
 // most.
+#include "answer/answer_figures.hpp"
 #include "fuzz_checks.hpp"
 #include "noise/exact_integral.hpp"
 #include "noise/model_registry.hpp"
@@ -20,10 +21,15 @@ using namespace nlnm;
 
 namespace {
 
-bool isFinite(const BandResult& result) {
-    return std::isfinite(result.acceleration) && std::isfinite(result.velocity) &&
-           std::isfinite(result.displacement) && result.acceleration >= 0 && result.velocity >= 0 &&
-           result.displacement >= 0;
+// Whether every figure of the mean squares is finite and not negative.
+bool isFinite(const MeanSquares& meanSquares) {
+    const FigureValues figures = figuresOf(meanSquares);
+    for (const double figure : figures.values) {
+        if (!(std::isfinite(figure) && figure >= 0)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -53,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr double BANDS[][2] = {
         {1e-5, 1e4}, {0.1, 10}, {-1, 1e-3}, {1e-300, 1e300}, {3, 3.0000001}};
     for (const auto& band : BANDS) {
-        require(isFinite(integrateExactly(curve, band[0], band[1])),
-                "a curve's figures are finite");
+        require(isFinite(bandMeanSquares(curve, band[0], band[1])), "a curve's figures are finite");
         for (const BuiltInModel& model : builtInModels()) {
             const CurveComparison comparison = compareCurve(curve, model.table, band[0], band[1]);
             require(isFinite(comparison.curve) && isFinite(comparison.model),

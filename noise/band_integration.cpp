@@ -1,7 +1,5 @@
 #include "noise/band_integration.hpp"
 
-#include "noise/model_registry.hpp"
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -105,7 +103,7 @@ void stepDownTo(FallingRowWalk& walk, const ModelTable& table, double period) {
 // The midpoint sum over the tiling: each sub-band counts with the density at the arithmetic mean
 // of its edges.
 template <bool NEAR_LIMITS>
-BandResult sumSubBands(const ModelTable& table, const Tiling& tiling) {
+MeanSquares sumSubBands(const ModelTable& table, const Tiling& tiling) {
     const double step = tiling.logWidth / tiling.count;
     const double logLower = NEAR_LIMITS ? std::log(tiling.lower) : 0.0;
     double accelerationSum = 0.0;
@@ -177,8 +175,7 @@ BandResult sumSubBands(const ModelTable& table, const Tiling& tiling) {
         }
         edges[0] = edges[size];
     }
-    return {rootMeanSquare(accelerationSum), rootMeanSquare(velocitySum),
-            rootMeanSquare(displacementSum)};
+    return {accelerationSum, velocitySum, displacementSum};
 }
 
 } // namespace
@@ -187,16 +184,12 @@ int subBandCount(const ModelTable& table, double f1, double f2) {
     return tileBand(table, f1, f2).count;
 }
 
-BandResult integrateBand(const ModelTable& table, double f1, double f2) {
+MeanSquares integrateBand(const ModelTable& table, double f1, double f2) {
     const Tiling tiling = tileBand(table, f1, f2);
     if (tiling.count == 0) {
         return {0.0, 0.0, 0.0};
     }
     return tiling.nearLimits ? sumSubBands<true>(table, tiling) : sumSubBands<false>(table, tiling);
-}
-
-BandResult integrateBand(double f1, double f2) {
-    return integrateBand(nlnmTable(), f1, f2);
 }
 
 double rootMeanSquare(double meanSquare) {

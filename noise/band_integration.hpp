@@ -11,14 +11,6 @@ constexpr double LOG_STEP = 1.0 / 128;
 
 constexpr double PI = 3.141592653589793;
 
-// Rms ground motion over a band, each the square root of the model's power spectral density
-// integrated over the band.
-struct BandResult {
-    double acceleration; // m/s^2
-    double velocity;     // m/s
-    double displacement; // m
-};
-
 // Number of sub-bands that integrateBand sums for the band f1 to f2 (Hz) of `table`. Only the
 // part of the band that the table covers is cut: from max(f1, lowestFrequency(table)) (1e-5 Hz
 // for both built-in models, which say nothing below it) to f2, or to min(f2, 10 Hz) for a model
@@ -27,16 +19,13 @@ struct BandResult {
 // one. 0 when no part of the band lies in the table or f2 is not finite.
 int subBandCount(const ModelTable& table, double f1, double f2);
 
-// Rms acceleration, velocity and displacement of `table`'s model over f1 to f2 (Hz), by the
-// midpoint sum over subBandCount sub-bands of equal log width: each counts with the density at
-// its arithmetic-mean frequency, divided by omega^2 for velocity and omega^4 for displacement.
-// Finite for every band with finite edges, never NaN. A figure is 0 when its mean square lies
-// below the normal double range, and all three are 0 when there is no sub-band. Works on a
-// curve's table as on a model's. Allocates nothing.
-BandResult integrateBand(const ModelTable& table, double f1, double f2);
-
-// The same for the NLNM.
-BandResult integrateBand(double f1, double f2);
+// Mean squares of acceleration, velocity and displacement of `table`'s model over f1 to f2 (Hz),
+// by the midpoint sum over subBandCount sub-bands of equal log width: each counts with the
+// density at its arithmetic-mean frequency, divided by omega^2 for velocity and omega^4 for
+// displacement. Finite for every band with finite edges, never NaN; all three 0 when there is no
+// sub-band. Works on a curve's table as on a model's. Allocates nothing. The figures of a band's
+// answer are made from these, each rms by rootMeanSquare.
+MeanSquares integrateBand(const ModelTable& table, double f1, double f2);
 
 // The rms of a mean square: 0 below the normal double range, where a mean square keeps too few
 // digits to show three of them, and at most sqrt(DBL_MAX) beyond the largest double (densities

@@ -136,10 +136,4 @@ MeanSquares bandMeanSquares(const ModelTable& table, double f1, double f2) {
     return sums;
 }
 
-BandResult integrateExactly(const ModelTable& table, double f1, double f2) {
-    const MeanSquares sums = bandMeanSquares(table, f1, f2);
-    return {rootMeanSquare(sums.acceleration), rootMeanSquare(sums.velocity),
-            rootMeanSquare(sums.displacement)};
-}
-
 } // namespace nlnm

@@ -48,8 +48,4 @@ inline double densityOfLevel(double level) {
 // only. Allocates nothing.
 MeanSquares bandMeanSquares(const ModelTable& table, double f1, double f2);
 
-// Their square roots, with integrateBand's convention: a figure is 0 when its mean square lies
-// below the normal double range, and it is at most sqrt(DBL_MAX), so finite for finite edges.
-BandResult integrateExactly(const ModelTable& table, double f1, double f2);
-
 } // namespace nlnm

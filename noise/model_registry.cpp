@@ -42,16 +42,37 @@ struct ModelDefinition {
     double longestPeriod;               // s, where the last row ends
     double shortPeriodLevel;            // dB below the first row, or NO_LEVEL
     std::string_view shortPeriodSource; // what gives that level, as the notes name it
-    NoiseBound bound;
+    ReportedShare reportedShare;
+    LineLook look;
+    std::string_view titleAlone;
+    std::string_view titleAmong;
 };
 
-// One line a model. The NHNM has no older level to fall back on above 10 Hz: nothing counts
-// there.
+// One entry a model. The NHNM has no older level to fall back on above 10 Hz: nothing counts
+// there. The NLNM is drawn solid black, the NHNM dashed in a dark grey that prints apart from it.
 const ModelDefinition DEFINITIONS[] = {
-    {"nlnm", "NLNM", NLNM_ROWS, static_cast<int>(std::size(NLNM_ROWS)), 100000, OLD_MODEL_LEVEL,
-     "old LNM", NoiseBound::LOW},
-    {"nhnm", "NHNM", NHNM_ROWS, static_cast<int>(std::size(NHNM_ROWS)), 100000, NO_LEVEL, "",
-     NoiseBound::HIGH},
+    {"nlnm",
+     "NLNM",
+     NLNM_ROWS,
+     static_cast<int>(std::size(NLNM_ROWS)),
+     100000,
+     OLD_MODEL_LEVEL,
+     "old LNM",
+     ReportedShare::BELOW,
+     {"#000000", ""},
+     "Minimum",
+     "low"},
+    {"nhnm",
+     "NHNM",
+     NHNM_ROWS,
+     static_cast<int>(std::size(NHNM_ROWS)),
+     100000,
+     NO_LEVEL,
+     "",
+     ReportedShare::ABOVE,
+     {"#555555", "9 5"},
+     "High",
+     "high"},
 };
 
 BuiltInModel builtInModel(const ModelDefinition& definition) {
@@ -66,7 +87,10 @@ BuiltInModel builtInModel(const ModelDefinition& definition) {
     return {definition.key,
             tableOfRows(std::move(rows), definition.longestPeriod, definition.shortPeriodLevel,
                         definition.shortPeriodSource),
-            definition.bound};
+            definition.reportedShare,
+            definition.look,
+            definition.titleAlone,
+            definition.titleAmong};
 }
 
 } // namespace
@@ -97,10 +121,6 @@ const ModelTable& nlnmTable() {
 
 void loadModelTable() {
     builtInModels();
-}
-
-double modelLevel(double period) {
-    return modelLevel(nlnmTable(), period);
 }
 
 } // namespace nlnm

@@ -14,24 +14,42 @@ namespace nlnm {
 // (LNM), in dB relative to 1 (m/s^2)^2/Hz. The NLNM's first segment meets it at 0.1 s.
 constexpr double OLD_MODEL_LEVEL = -168.0;
 
-// Which side of the ground's noise a model bounds: a curve below a low-noise model is quieter than
-// the quietest ground observed, one above a high-noise model noisier than the noisiest.
-enum class NoiseBound { LOW, HIGH };
+// The share of a comparison that a model's line reports: a curve below a low-noise model is
+// quieter than the quietest ground observed, one above a high-noise model noisier than the
+// noisiest.
+enum class ReportedShare { BELOW, ABOVE };
+
+// How a model's line is drawn in the picture: its colour, "#RRGGBB", and its dash pattern as
+// SVG's stroke-dasharray gives it ("9 5"), empty for a solid line. Dark, so that the user's
+// curves in colour stand out over it.
+struct LineLook {
+    std::string_view colour;
+    std::string_view dashes;
+};
 
 struct BuiltInModel {
     std::string_view key; // as --model takes it: "nlnm"
     // Its name as the outputs show it ("NLNM"), its rows, the periods where it holds, and the
     // level used beyond its short end with the source that the notes name.
     ModelTable table;
-    NoiseBound bound;
+    ReportedShare reportedShare;
+    LineLook look;
+    // Its words in the dialogue's first line: alone ("Minimum" ground noise (rms) ...), and
+    // among other models ("low", as in "Low and high ground noise (rms) ...").
+    std::string_view titleAlone;
+    std::string_view titleAmong;
 };
 
 // Every built-in model, in the order the outputs list them: the NLNM, then the NHNM. Built at
 // the first call and never changed, so that pointers to its entries hold for the whole run.
+// --model all names every one of them.
 const std::vector<BuiltInModel>& builtInModels();
 
 // The model whose key is `key`, exactly; none for another key.
 const BuiltInModel* builtInModelNamed(std::string_view key);
+
+// Peterson's two models, the NLNM and the NHNM, as --model both names them.
+constexpr std::string_view PETERSON_MODEL_KEYS[] = {"nlnm", "nhnm"};
 
 // The NLNM's table, which the dialogue and the plain integration use when no model is named.
 const ModelTable& nlnmTable();
@@ -39,8 +57,5 @@ const ModelTable& nlnmTable();
 // Builds the registry at once, as the dialogue does at its start, so that the first band does
 // not pay for it. Nothing depends on this having run.
 void loadModelTable();
-
-// The NLNM's level at `period`: modelLevel of its table.
-double modelLevel(double period);
 
 } // namespace nlnm

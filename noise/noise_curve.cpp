@@ -324,44 +324,8 @@ ModelTable finishCurve(CurveBuilder& builder) {
     return table;
 }
 
-ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points) {
-    std::vector<CurvePoint>& sorted = points;
-    sorted.erase(std::remove_if(sorted.begin(), sorted.end(),
-                                [](const CurvePoint& point) {
-                                    return !(point.period > 0 && point.period < INF &&
-                                             std::abs(point.level) <= CURVE_LEVEL_LIMIT);
-                                }),
-                 sorted.end());
-    // Rising period; two frequencies whose periods round to one double, shorter period (higher
-    // frequency) first.
-    const auto before = [](const CurvePoint& a, const CurvePoint& b) {
-        if (a.period != b.period) {
-            return a.period < b.period;
-        }
-        return a.frequency > b.frequency || (a.frequency == b.frequency && a.level < b.level);
-    };
-    // Files give their points in rising frequency or rising period, so that a sort is seldom
-    // needed: a strictly falling order only turns round, and either gives the sort's order.
-    const auto after = [&before](const CurvePoint& a, const CurvePoint& b) { return before(b, a); };
-    if (std::is_sorted(sorted.begin(), sorted.end(), after) &&
-        std::adjacent_find(sorted.begin(), sorted.end(),
-                           [](const CurvePoint& a, const CurvePoint& b) {
-                               return a.period == b.period;
-                           }) == sorted.end()) {
-        std::reverse(sorted.begin(), sorted.end());
-    } else if (!std::is_sorted(sorted.begin(), sorted.end(), before)) {
-        std::sort(sorted.begin(), sorted.end(), before);
-    }
-    CurveBuilder builder = curveBuilder(name);
-    for (const CurvePoint& point : sorted) {
-        // The same axis value again makes no stretch: the later point is left out.
-        addCurvePoint(builder, point);
-    }
-    return finishCurve(builder);
-}
-
 CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1, double f2,
-                             const BandResult* curveOverBand, std::vector<double>* crossings) {
+                             const MeanSquares* curveOverBand, std::vector<double>* crossings) {
     const CoveredPart common =
         coveredPart(f1, f2, std::max(lowestFrequency(curve), lowestFrequency(model)),
                     std::min(highestFrequency(curve), highestFrequency(model)));
@@ -379,8 +343,8 @@ CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, d
     return {true,
             lower,
             upper,
-            sameAsBand ? *curveOverBand : integrateExactly(curve, lower, upper),
-            integrateExactly(model, lower, upper),
+            sameAsBand ? *curveOverBand : bandMeanSquares(curve, lower, upper),
+            bandMeanSquares(model, lower, upper),
             shares.below / width,
             shares.above / width};
 }

@@ -76,14 +76,6 @@ bool addCurvePoint(CurveBuilder& builder, const CurvePoint& point);
 // The builder is left empty.
 ModelTable finishCurve(CurveBuilder& builder);
 
-// The table of a curve through `points`, in any order: they are sorted to rising period first,
-// so points given in rising or in falling period, or in any order, give the same table, bit for
-// bit. Points with a period that is not finite and positive, or a level that is not finite or
-// beyond CURVE_LEVEL_LIMIT, are left out; of points with the same axis value the first in rising
-// period, then rising level, is kept. Fewer than two points left give an empty table, which
-// covers nothing. `name` is copied, and `points` may be moved in, to be sorted where they lie.
-ModelTable curveTable(std::string_view name, std::vector<CurvePoint> points);
-
 // A curve beside a model over a band.
 struct CurveComparison {
     // The part of the band where both the curve and the model have a density (Hz), and whether
@@ -92,8 +84,8 @@ struct CurveComparison {
     bool overlaps;
     double lower;
     double upper;
-    BandResult curve; // exact rms of each over the common part, as integrateExactly gives it
-    BandResult model;
+    MeanSquares curve; // exact mean squares of each over the common part (bandMeanSquares)
+    MeanSquares model;
     // Fractions, 0 to 1, of the common part's width in log frequency where the curve lies
     // strictly below the model and where strictly above; the rest is where they are equal.
     double belowShare;
@@ -105,14 +97,14 @@ struct CurveComparison {
 // included, both levels are straight in log frequency, so their difference is too and changes
 // sign at most once. The cost grows with the rows of both tables inside the band only. Finite
 // for finite edges, never NaN; nothing in common when f2 is not finite.
-// `curveOverBand`, when given, is integrateExactly(curve, f1, f2), which the caller has: where the
-// common part is all of the band that the curve covers, it is the curve's figure there, to the
-// bit, and is not worked out again. `crossings`, when given, has appended to it, in rising
-// frequency (Hz), where the curve passes from one side of the model to the other strictly inside
-// the common part, found in the same walk (takeDifferencePiece says what counts). Allocates nothing
-// but their room.
+// `curveOverBand`, when given, is bandMeanSquares(curve, f1, f2), which the caller has: where the
+// common part is all of the band that the curve covers, it is the curve's there, to the bit, and
+// is not worked out again. `crossings`, when given, has appended to it, in rising frequency (Hz),
+// where the curve passes from one side of the model to the other strictly inside the common
+// part, found in the same walk (takeDifferencePiece says what counts). Allocates nothing but
+// their room.
 CurveComparison compareCurve(const ModelTable& curve, const ModelTable& model, double f1, double f2,
-                             const BandResult* curveOverBand = nullptr,
+                             const MeanSquares* curveOverBand = nullptr,
                              std::vector<double>* crossings = nullptr);
 
 // 20 log10(curveRms / modelRms): the curve's level above the model's in dB, negative below.

@@ -33,16 +33,8 @@ RunSettings usageError(std::string message) {
     return wrong;
 }
 
-std::string quoted(std::string_view argument) {
-    return "\"" + printableText(argument) + "\"";
-}
-
 // The value of `option` given as the next argument or after "=" in the same one. `i` moves past
 // a value taken from the next argument.
-struct OptionValue {
-    bool missing; // the option came last, without its value
-    std::string_view value;
-};
 OptionValue optionValue(const OptionDefinition& option, int argc, const char* const argv[],
                         int& i) {
     const std::string_view argument = argv[i];
@@ -53,43 +45,6 @@ OptionValue optionValue(const OptionDefinition& option, int argc, const char* co
         return {false, argv[++i]};
     }
     return {false, argument.substr(option.name.size() + 1)};
-}
-
-// Two numbers parted by a comma, each all of its text, as --plot-periods and --plot-levels take
-// them; none for any other text.
-std::optional<std::pair<double, double>> numberPair(std::string_view text) {
-    const std::size_t comma = text.find(',');
-    if (comma == std::string_view::npos) {
-        return std::nullopt;
-    }
-    double numbers[2] = {0, 0};
-    const std::string_view parts[] = {text.substr(0, comma), text.substr(comma + 1)};
-    for (int i = 0; i < 2; ++i) {
-        const std::string_view part = trimBlanks(parts[i]);
-        if (part.empty() || numberPrefixLength(part) != part.size()) {
-            return std::nullopt;
-        }
-        numbers[i] = numberPrefixValue(part);
-    }
-    return std::pair{numbers[0], numbers[1]};
-}
-
-// A grid's steps: a whole number from 1 to 1000, written in plain digits.
-std::optional<int> gridSteps(std::string_view text) {
-    if (text.empty() || text.size() > 4) {
-        return std::nullopt;
-    }
-    int steps = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        steps = steps * 10 + (c - '0');
-    }
-    if (steps < 1 || steps > MOST_GRID_STEPS) {
-        return std::nullopt;
-    }
-    return steps;
 }
 
 std::string countOfNumbers(int count) {
@@ -225,188 +180,58 @@ int runDialogueMode(const RunSettings& settings, ProgramStreams streams, Picture
     return STATUS_ANSWERED;
 }
 
-} // namespace
-
-RunSettings parseCommandLine(int argc, const char* const argv[]) {
-    std::optional<Mode> request; // --help or --version, the first one given
-    RunSettings settings{};
-    settings.tables = *modelsNamed("nlnm");
-    bool csv = false;
-    bool optionsEnded = false;
-    bool curve = false;
-    std::vector<BandEdge> numbers;
-    std::string_view gridOption; // the grid option given, if any
-    bool pictureShaped = false;  // an option that shapes the picture was given
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        const OptionDefinition* option = optionsEnded ? nullptr : optionNamed(argument);
-        if (option != nullptr) {
-            pictureShaped = pictureShaped || option->id == OptionId::PLOT_PERIODS ||
-                            option->id == OptionId::PLOT_LEVELS ||
-                            option->id == OptionId::PLOT_AXIS || option->id == OptionId::PLOT_TITLE;
-            const OptionValue given = option->valueName.empty()
-                                          ? OptionValue{false, {}}
-                                          : optionValue(*option, argc, argv, i);
-            switch (option->id) {
-            case OptionId::END_OF_OPTIONS:
-                optionsEnded = true;
-                break;
-            case OptionId::HELP:
-            case OptionId::VERSION:
-                if (!request) {
-                    request = option->id == OptionId::VERSION ? Mode::VERSION : Mode::HELP;
-                }
-                break;
-            case OptionId::CSV:
-                csv = true;
-                break;
-            case OptionId::CURVE:
-                curve = true;
-                break;
-            case OptionId::LEVELS:
-                settings.levels = true;
-                break;
-            case OptionId::CENTRED:
-                settings.request.centred = true;
-                break;
-            case OptionId::PLOT:
-                if (given.missing || given.value.empty()) {
-                    return usageError("--plot needs the file to write the picture to");
-                }
-                if (given.value == "-") {
-                    return usageError("--plot writes to a file: standard output holds the answers");
-                }
-                settings.picturePath = given.value;
-                break;
-            case OptionId::PLOT_PERIODS: {
-                const std::optional<std::pair<double, double>> periods = numberPair(given.value);
-                const auto within = [](double period) { return period >= 1e-3 && period <= 1e7; };
-                if (given.missing || !periods || !within(periods->first) ||
-                    !within(periods->second) || periods->first == periods->second) {
-                    return usageError("--plot-periods takes T1,T2: two different periods in s "
-                                      "from 0.001 to 1e7, such as 0.1,1e5" +
-                                      (given.missing ? "" : "; not " + quoted(given.value)));
-                }
-                settings.pictureAxes.periods = {std::min(periods->first, periods->second),
-                                                std::max(periods->first, periods->second)};
-                break;
-            }
-            case OptionId::PLOT_LEVELS: {
-                const std::optional<std::pair<double, double>> levels = numberPair(given.value);
-                const auto within = [](double level) { return level >= -300 && level <= 0; };
-                if (given.missing || !levels || !within(levels->first) || !within(levels->second) ||
-                    levels->first == levels->second) {
-                    return usageError("--plot-levels takes DB1,DB2: two different levels in dB "
-                                      "from -300 to 0, such as -200,-100" +
-                                      (given.missing ? "" : "; not " + quoted(given.value)));
-                }
-                settings.pictureAxes.lowerLevel = std::min(levels->first, levels->second);
-                settings.pictureAxes.upperLevel = std::max(levels->first, levels->second);
-                break;
-            }
-            case OptionId::PLOT_AXIS:
-                if (given.missing || (given.value != "frequency" && given.value != "period")) {
-                    return usageError("--plot-axis takes frequency or period, the axis along the "
-                                      "picture's bottom" +
-                                      (given.missing ? "" : "; not " + quoted(given.value)));
-                }
-                settings.pictureAxes.frequencyBelow = given.value == "frequency";
-                break;
-            case OptionId::PLOT_TITLE:
-                if (given.missing) {
-                    return usageError("--plot-title needs the title's text");
-                }
-                settings.pictureTitle = given.value;
-                break;
-            case OptionId::MODEL: {
-                if (given.missing) {
-                    return usageError("--model needs a name: " + modelNames());
-                }
-                std::optional<NoiseTables> choice = modelsNamed(given.value);
-                if (!choice) {
-                    return usageError(quoted(given.value) + " is not a model: " + modelNames());
-                }
-                settings.tables = std::move(*choice);
-                break;
-            }
-            case OptionId::PSD:
-                if (given.missing || given.value.empty()) {
-                    return usageError("--psd needs a file of a noise curve");
-                }
-                settings.curveFiles.emplace_back(given.value);
-                break;
-            case OptionId::PSD_COLUMNS:
-                if (settings.curveColumns) {
-                    return usageError("--psd-columns is given once: it names the columns of "
-                                      "every curve file without a header");
-                }
-                settings.curveColumns = curveColumnsNamed(given.value);
-                if (!settings.curveColumns) {
-                    return usageError(
-                        "--psd-columns takes AXIS,LEVEL: " + std::string(AXIS_COLUMN_NAMES) +
-                        ", then one of " + levelColumnNames() +
-                        (given.missing ? "" : "; not " + quoted(given.value)));
-                }
-                break;
-            case OptionId::PER_OCTAVE:
-            case OptionId::PER_DECADE: {
-                const std::optional<int> count = gridSteps(given.value);
-                if (given.missing || !count) {
-                    return usageError(std::string(option->name) +
-                                      " takes a whole number from 1 to 1000" +
-                                      (given.missing ? "" : ", not " + quoted(given.value)));
-                }
-                if (!gridOption.empty() && gridOption != option->name) {
-                    return usageError("--per-octave and --per-decade cannot both be given");
-                }
-                gridOption = option->name;
-                settings.request.stepsPerBase = *count;
-                settings.request.base = option->id == OptionId::PER_OCTAVE ? 2 : 10;
-                break;
-            }
-            }
-            continue;
-        }
-        BandEdge edge{};
-        const EdgeReading reading = readBandEdge(argument, edge);
-        switch (reading) {
-        case EdgeReading::EDGE:
-            numbers.push_back(edge);
-            continue;
-        case EdgeReading::TEXT_AFTER:
-        case EdgeReading::UNIT_ALONE:
-            return usageError(edgeReadingFault(reading, argument));
-        case EdgeReading::NOT_A_NUMBER:
-            break;
-        }
-        // Else a file of bands, for the CSV table, unless it is an option that does not exist.
-        if ((argument.size() > 1 && argument[0] == '-' && !optionsEnded) || argument.empty()) {
-            return usageError(quoted(argument) + " is neither an option nor a number");
-        }
-        settings.bandFiles.emplace_back(argument);
+// An argument that is no option: a band edge, kept in `numbers`, or else a file of bands.
+// What is wrong with it, or none.
+std::optional<std::string> readOperand(std::string_view argument, CommandLineReading& reading,
+                                       std::vector<BandEdge>& numbers) {
+    BandEdge edge{};
+    const EdgeReading edgeReading = readBandEdge(argument, edge);
+    switch (edgeReading) {
+    case EdgeReading::EDGE:
+        numbers.push_back(edge);
+        return std::nullopt;
+    case EdgeReading::TEXT_AFTER:
+    case EdgeReading::UNIT_ALONE:
+        return edgeReadingFault(edgeReading, argument);
+    case EdgeReading::NOT_A_NUMBER:
+        break;
     }
+    // Else a file of bands, for the CSV table, unless it is an option that does not exist.
+    if ((argument.size() > 1 && argument[0] == '-' && !reading.optionsEnded) || argument.empty()) {
+        return quotedArgument(argument) + " is neither an option nor a number";
+    }
+    reading.settings.bandFiles.emplace_back(argument);
+    return std::nullopt;
+}
+
+// The run that the whole command line asks for, once every argument is read: the mode, and the
+// faults of options and numbers that do not go together.
+RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers) {
+    RunSettings& settings = reading.settings;
+    const bool csv = reading.csv;
+    const std::string_view gridOption = reading.gridOption;
     const int numberCount = static_cast<int>(numbers.size());
     // Without --csv, which may come after them, files are not read; nor with --curve.
-    if (!settings.bandFiles.empty() && (!csv || curve)) {
-        return usageError(quoted(settings.bandFiles.front()) +
+    if (!settings.bandFiles.empty() && (!csv || reading.curve)) {
+        return usageError(quotedArgument(settings.bandFiles.front()) +
                           " is neither an option nor a number");
     }
-    if (request) {
+    if (reading.request) {
         RunSettings asked{};
-        asked.mode = *request;
+        asked.mode = *reading.request;
         asked.tables = std::move(settings.tables);
         return asked;
     }
-    if (pictureShaped && settings.picturePath.empty()) {
+    if (reading.pictureShaped && settings.picturePath.empty()) {
         return usageError("--plot-periods, --plot-levels, --plot-axis and --plot-title shape the "
                           "picture: they need --plot FILE");
     }
-    if (settings.levels && (csv || curve)) {
+    if (settings.levels && (csv || reading.curve)) {
         return usageError(csv ? "--levels adds lines to the answers: the CSV table's columns "
                                 "always hold the levels"
                               : "--levels adds lines to the answers: not with --curve");
     }
-    if (curve) {
+    if (reading.curve) {
         return curveListing(std::move(settings), csv, gridOption, std::move(numbers));
     }
     if (!settings.bandFiles.empty() && numberCount > 0) {
@@ -437,7 +262,32 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
         settings.request.second = numbers[1];
     }
     settings.mode = csv ? Mode::CSV : settings.bandGiven ? Mode::ONE_BAND : Mode::DIALOGUE;
-    return settings;
+    return std::move(settings);
+}
+
+} // namespace
+
+RunSettings parseCommandLine(int argc, const char* const argv[]) {
+    CommandLineReading reading{};
+    reading.settings.tables = *modelsNamed("nlnm");
+    std::vector<BandEdge> numbers;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const OptionDefinition* option = reading.optionsEnded ? nullptr : optionNamed(argument);
+        if (option == nullptr) {
+            if (std::optional<std::string> fault = readOperand(argument, reading, numbers)) {
+                return usageError(std::move(*fault));
+            }
+            continue;
+        }
+        const OptionValue given = option->valueName.empty() ? OptionValue{false, {}}
+                                                            : optionValue(*option, argc, argv, i);
+        std::string fault = option->read(*option, given, reading);
+        if (!fault.empty()) {
+            return usageError(std::move(fault));
+        }
+    }
+    return settledRun(std::move(reading), std::move(numbers));
 }
 
 int runProgram(int argc, const char* const argv[], ProgramStreams streams) {

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,9 +20,15 @@ namespace nlnm {
 
 namespace {
 
-// The comparison's columns: versus, the common part's two edges, a ratio per figure, the shares
-// below and above, and the crossings.
-constexpr std::size_t COMPARISON_COLUMNS = 6 + std::size(ANSWER_FIGURES);
+// The comparison's columns: versus, the common part's two edges, a ratio per figure compared,
+// the shares below and above, and the crossings.
+std::size_t comparisonColumns() {
+    std::size_t count = 6;
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        count += shows(figure, SHOWN_IN_COMPARISONS) ? 1 : 0;
+    }
+    return count;
+}
 
 // A table's answer: its name, the band, every figure in the shortest text that reads back as
 // the same double, and the note column, which says short what the dialogue says in a line of
@@ -33,10 +38,13 @@ void writeAnswerFields(std::ostream& output, const BandAnswer& answer) {
     output << ',' << shortestText(answer.band.f1).view() << ','
            << shortestText(answer.band.f2).view();
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        if (!shows(figure, SHOWN_AS_RMS)) {
+            continue;
+        }
         // A table with no level over the band has no figure there: the field stays empty.
         output << ',';
         if (answer.covered.any) {
-            output << shortestText(answer.result.*figure.value).view();
+            output << shortestText(answer.figures.of(figure)).view();
         }
     }
     output << ',' << noteText(answer);
@@ -45,8 +53,11 @@ void writeAnswerFields(std::ostream& output, const BandAnswer& answer) {
 // The band levels in dB, last in every row; empty where there is none.
 void writeLevelFields(std::ostream& output, const BandAnswer& answer) {
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        if (!shows(figure, SHOWN_AS_LEVEL)) {
+            continue;
+        }
         output << ',';
-        if (const std::optional<double> level = bandLevel(answer, figure.value)) {
+        if (const std::optional<double> level = bandLevel(answer, figure)) {
             output << shortestText(*level).view();
         }
     }
@@ -60,15 +71,18 @@ void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus,
     output << ',' << versus.model->name;
     const CurveComparison& comparison = versus.comparison;
     if (!comparison.overlaps) {
-        output << std::string(COMPARISON_COLUMNS - 1, ',');
+        output << std::string(comparisonColumns() - 1, ',');
         return;
     }
     output << ',' << shortestText(comparison.lower).view() << ','
            << shortestText(comparison.upper).view();
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        if (!shows(figure, SHOWN_IN_COMPARISONS)) {
+            continue;
+        }
         output << ',';
         if (const std::optional<double> decibels =
-                ratioDecibels(comparison.curve.*figure.value, comparison.model.*figure.value)) {
+                ratioDecibels(versus.curveFigures.of(figure), versus.modelFigures.of(figure))) {
             output << shortestText(*decibels).view();
         }
     }
@@ -95,7 +109,7 @@ void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& t
         const BandAnswer answer = answerBand(model->table, band);
         writeAnswerFields(output, answer);
         if (withCurves) {
-            output << std::string(COMPARISON_COLUMNS, ',');
+            output << std::string(comparisonColumns(), ',');
         }
         writeLevelFields(output, answer);
         endRow();
@@ -186,18 +200,24 @@ int writeCsvFiles(const RunSettings& settings, ProgramStreams streams,
 std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn) {
     std::string header = "model,f1_hz,f2_hz";
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        header += ',' + std::string(figure.csvColumn);
+        if (shows(figure, SHOWN_AS_RMS)) {
+            header += ',' + rmsColumn(figure);
+        }
     }
     header += ",note";
     if (!tables.curves.empty()) {
         header += ",versus,common_f1_hz,common_f2_hz";
         for (const AnswerFigure& figure : ANSWER_FIGURES) {
-            header += ',' + std::string(figure.ratioColumn);
+            if (shows(figure, SHOWN_IN_COMPARISONS)) {
+                header += ',' + ratioColumn(figure);
+            }
         }
         header += ",below_percent,above_percent,crossings_hz";
     }
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        header += ',' + std::string(figure.levelColumn);
+        if (shows(figure, SHOWN_AS_LEVEL)) {
+            header += ',' + levelColumn(figure);
+        }
     }
     if (!centreColumn.empty()) {
         header += ',' + std::string(centreColumn);

@@ -17,7 +17,9 @@ void writeLevelRow(std::ostream& output, const ModelTable& table, double period,
     writeCsvField(output, table.name);
     output << ',' << shortestText(period).view() << ',' << shortestText(frequency).view();
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        output << ',' << shortestText(figure.decibelsAt(level, period)).view();
+        if (shows(figure, SHOWN_AS_DENSITY)) {
+            output << ',' << shortestText(figure.decibelsAt(level, period)).view();
+        }
     }
     output << '\n';
 }
@@ -46,7 +48,9 @@ void writeTableRows(std::ostream& output, const ModelTable& table,
 std::string curveListingHeader() {
     std::string header = "model,period_s,frequency_hz";
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        header += ',' + std::string(figure.listingColumn);
+        if (shows(figure, SHOWN_AS_DENSITY)) {
+            header += ',' + densityColumn(figure);
+        }
     }
     return header + '\n';
 }

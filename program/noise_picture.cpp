@@ -25,8 +25,11 @@ std::string legendDetail(const BandAnswer& answer) {
     }
     std::string detail;
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        detail += detail.empty() ? "" : ", ";
-        detail += legendFigure(answer.result.*figure.value) + " " + std::string(figure.legendUnit);
+        if (shows(figure, SHOWN_AS_RMS)) {
+            detail += detail.empty() ? "" : ", ";
+            detail +=
+                legendFigure(answer.figures.of(figure)) + " " + std::string(figure.legendUnit);
+        }
     }
     return detail;
 }
@@ -37,10 +40,6 @@ std::vector<FigurePoint> linePoints(const ModelTable& table) {
         points.push_back({end.period, end.level});
     }
     return points;
-}
-
-LineKind modelKind(const BuiltInModel& model) {
-    return model.bound == NoiseBound::HIGH ? LineKind::MODEL_HIGH : LineKind::MODEL_LOW;
 }
 
 // The band's edges in the figure's periods: 1/f2 to 1/f1, as typed where given in periods; an
@@ -112,7 +111,8 @@ std::vector<FigurePoint> bandSteps(const std::vector<FrequencyBand>& rising, Ans
     std::vector<FigurePoint> steps;
     steps.reserve(2 * rising.size());
     for (const FrequencyBand& band : rising) {
-        const std::optional<double> level = bandLevel(answer(band), &BandResult::acceleration);
+        const std::optional<double> level =
+            bandLevel(answer(band), ANSWER_FIGURES[ACCELERATION_FIGURE]);
         const PeriodSpan span = periodSpan(band);
         const double drawn = level ? *level : NAN;
         steps.push_back({span.shorter, drawn});
@@ -158,7 +158,9 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
     for (const BuiltInModel* model : tables.models) {
         FigureLine line;
         line.name = std::string(model->table.name);
-        line.kind = modelKind(*model);
+        line.kind = LineKind::MODEL;
+        line.colour = std::string(model->look.colour);
+        line.dashes = std::string(model->look.dashes);
         line.points = linePoints(model->table);
         if (oneBand) {
             line.detail = legendDetail(answerBand(model->table, bands.front()));
@@ -197,8 +199,9 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
             // Against the first model, in acceleration: how far the curve lies from it.
             if (!tables.models.empty() && answer.covered.any) {
                 const CurveVersusModel versus = compareWithModel(answer, *tables.models.front());
-                const std::optional<double> decibels = ratioDecibels(
-                    versus.comparison.curve.acceleration, versus.comparison.model.acceleration);
+                const std::optional<double> decibels =
+                    ratioDecibels(versus.curveFigures.values[ACCELERATION_FIGURE],
+                                  versus.modelFigures.values[ACCELERATION_FIGURE]);
                 if (versus.comparison.overlaps && decibels) {
                     line.detail += ", " + signedDecibels(*decibels) + " dB vs " +
                                    std::string(tables.models.front()->table.name);

@@ -1,33 +1,224 @@
 #include "program/options.hpp"
 
 #include "answer/band_answer.hpp"
+#include "bands/band_request.hpp"
+#include "console/number_reader.hpp"
+#include "console/plain_text.hpp"
+#include "console/text_console.hpp"
+#include "tables/curve_file.hpp"
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace nlnm {
 
+namespace {
+
+// Two numbers parted by a comma, each all of its text, as --plot-periods and --plot-levels take
+// them; none for any other text.
+std::optional<std::pair<double, double>> numberPair(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) {
+        return std::nullopt;
+    }
+    double numbers[2] = {0, 0};
+    const std::string_view parts[] = {text.substr(0, comma), text.substr(comma + 1)};
+    for (int i = 0; i < 2; ++i) {
+        const std::string_view part = trimBlanks(parts[i]);
+        if (part.empty() || numberPrefixLength(part) != part.size()) {
+            return std::nullopt;
+        }
+        numbers[i] = numberPrefixValue(part);
+    }
+    return std::pair{numbers[0], numbers[1]};
+}
+
+// The span of an axis that --plot-periods or --plot-levels gives: two different numbers from
+// `lowest` to `highest`, in either order, lower first; none for anything else.
+std::optional<std::pair<double, double>> spanOf(OptionValue given, double lowest, double highest) {
+    const std::optional<std::pair<double, double>> pair = numberPair(given.value);
+    const auto within = [&](double x) { return x >= lowest && x <= highest; };
+    if (given.missing || !pair || !within(pair->first) || !within(pair->second) ||
+        pair->first == pair->second) {
+        return std::nullopt;
+    }
+    return std::pair{std::min(pair->first, pair->second), std::max(pair->first, pair->second)};
+}
+
+// A grid's steps: a whole number from 1 to 1000, written in plain digits.
+std::optional<int> gridSteps(std::string_view text) {
+    if (text.empty() || text.size() > 4) {
+        return std::nullopt;
+    }
+    int steps = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        steps = steps * 10 + (c - '0');
+    }
+    if (steps < 1 || steps > MOST_GRID_STEPS) {
+        return std::nullopt;
+    }
+    return steps;
+}
+
+// "; not "VALUE"" after what an option takes, where a value was given.
+std::string notGiven(OptionValue given, std::string_view lead = "; not ") {
+    return given.missing ? "" : std::string(lead) + quotedArgument(given.value);
+}
+
+// The reading of a flag that only sets `field` of the reading, or of its settings.
+template <bool CommandLineReading::*field>
+std::string readFlag(const OptionDefinition&, OptionValue, CommandLineReading& reading) {
+    reading.*field = true;
+    return "";
+}
+
+std::string readRequest(const OptionDefinition& option, OptionValue, CommandLineReading& reading) {
+    if (!reading.request) {
+        reading.request = option.id == OptionId::VERSION ? Mode::VERSION : Mode::HELP;
+    }
+    return "";
+}
+
+// --per-octave N and --per-decade N, of which one may be given, as often as wanted.
+std::string readGrid(const OptionDefinition& option, OptionValue given,
+                     CommandLineReading& reading) {
+    const std::optional<int> count = gridSteps(given.value);
+    if (given.missing || !count) {
+        return std::string(option.name) + " takes a whole number from 1 to 1000" +
+               notGiven(given, ", not ");
+    }
+    if (!reading.gridOption.empty() && reading.gridOption != option.name) {
+        return "--per-octave and --per-decade cannot both be given";
+    }
+    reading.gridOption = option.name;
+    reading.settings.request.stepsPerBase = *count;
+    reading.settings.request.base = option.id == OptionId::PER_OCTAVE ? 2 : 10;
+    return "";
+}
+
+} // namespace
+
 const OptionDefinition OPTIONS[] = {
-    {OptionId::HELP, "--help", "-h", "", "show this text and exit"},
-    {OptionId::VERSION, "--version", "", "", "show the version and the line editor, and exit"},
-    {OptionId::CSV, "--csv", "", "", "write a CSV table of the bands instead of their lines"},
-    {OptionId::MODEL, "--model", "", "NAME", "the model, by default nlnm: "},
-    {OptionId::PER_OCTAVE, "--per-octave", "", "N", "a grid of N bands per octave from F1 to F2"},
-    {OptionId::PER_DECADE, "--per-decade", "", "N", "a grid of N bands per decade from F1 to F2"},
+    {OptionId::HELP, "--help", "-h", "", "show this text and exit", readRequest},
+    {OptionId::VERSION, "--version", "", "", "show the version and the line editor, and exit",
+     readRequest},
+    {OptionId::CSV, "--csv", "", "", "write a CSV table of the bands instead of their lines",
+     readFlag<&CommandLineReading::csv>},
+    {OptionId::MODEL, "--model", "", "NAME", "the model, by default nlnm: ",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing) {
+             return "--model needs a name: " + modelNames();
+         }
+         std::optional<NoiseTables> choice = modelsNamed(given.value);
+         if (!choice) {
+             return quotedArgument(given.value) + " is not a model: " + modelNames();
+         }
+         reading.settings.tables = std::move(*choice);
+         return "";
+     }},
+    {OptionId::PER_OCTAVE, "--per-octave", "", "N", "a grid of N bands per octave from F1 to F2",
+     readGrid},
+    {OptionId::PER_DECADE, "--per-decade", "", "N", "a grid of N bands per decade from F1 to F2",
+     readGrid},
     {OptionId::CENTRED, "--centred", "--centered", "",
-     "the grid's bands centred on 2^(k/N) or 10^(k/N)"},
-    {OptionId::PSD, "--psd", "", "FILE", "a noise curve to put beside the models (again for more)"},
+     "the grid's bands centred on 2^(k/N) or 10^(k/N)",
+     [](const OptionDefinition&, OptionValue, CommandLineReading& reading) -> std::string {
+         reading.settings.request.centred = true;
+         return "";
+     }},
+    {OptionId::PSD, "--psd", "", "FILE", "a noise curve to put beside the models (again for more)",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing || given.value.empty()) {
+             return "--psd needs a file of a noise curve";
+         }
+         reading.settings.curveFiles.emplace_back(given.value);
+         return "";
+     }},
     {OptionId::PSD_COLUMNS, "--psd-columns", "", "AXIS,LEVEL",
-     "the two columns of curve files without a header"},
-    {OptionId::PLOT, "--plot", "", "FILE", "write the picture of the run to FILE, as SVG"},
-    {OptionId::PLOT_PERIODS, "--plot-periods", "", "T1,T2", "the picture's periods, in s"},
-    {OptionId::PLOT_LEVELS, "--plot-levels", "", "DB1,DB2", "the picture's levels, in dB"},
+     "the two columns of curve files without a header",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         std::optional<CurveColumns>& columns = reading.settings.curveColumns;
+         if (columns) {
+             return "--psd-columns is given once: it names the columns of every curve file "
+                    "without a header";
+         }
+         columns = curveColumnsNamed(given.value);
+         if (!columns) {
+             return "--psd-columns takes AXIS,LEVEL: " + std::string(AXIS_COLUMN_NAMES) +
+                    ", then one of " + levelColumnNames() + notGiven(given);
+         }
+         return "";
+     }},
+    {OptionId::PLOT, "--plot", "", "FILE", "write the picture of the run to FILE, as SVG",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing || given.value.empty()) {
+             return "--plot needs the file to write the picture to";
+         }
+         if (given.value == "-") {
+             return "--plot writes to a file: standard output holds the answers";
+         }
+         reading.settings.picturePath = given.value;
+         return "";
+     }},
+    {OptionId::PLOT_PERIODS, "--plot-periods", "", "T1,T2", "the picture's periods, in s",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         const std::optional<std::pair<double, double>> periods = spanOf(given, 1e-3, 1e7);
+         if (!periods) {
+             return "--plot-periods takes T1,T2: two different periods in s from 0.001 to 1e7, "
+                    "such as 0.1,1e5" +
+                    notGiven(given);
+         }
+         reading.pictureShaped = true;
+         reading.settings.pictureAxes.periods = {periods->first, periods->second};
+         return "";
+     }},
+    {OptionId::PLOT_LEVELS, "--plot-levels", "", "DB1,DB2", "the picture's levels, in dB",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         const std::optional<std::pair<double, double>> levels = spanOf(given, -300, 0);
+         if (!levels) {
+             return "--plot-levels takes DB1,DB2: two different levels in dB from -300 to 0, "
+                    "such as -200,-100" +
+                    notGiven(given);
+         }
+         reading.pictureShaped = true;
+         reading.settings.pictureAxes.lowerLevel = levels->first;
+         reading.settings.pictureAxes.upperLevel = levels->second;
+         return "";
+     }},
     {OptionId::PLOT_AXIS, "--plot-axis", "", "AXIS",
-     "frequency or period (the default) along the bottom"},
-    {OptionId::PLOT_TITLE, "--plot-title", "", "TEXT", "the picture's title"},
-    {OptionId::CURVE, "--curve", "", "", "write the levels as CSV instead of band answers"},
-    {OptionId::LEVELS, "--levels", "", "", "add each table's band levels in dB to the answer"},
+     "frequency or period (the default) along the bottom",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing || (given.value != "frequency" && given.value != "period")) {
+             return "--plot-axis takes frequency or period, the axis along the picture's bottom" +
+                    notGiven(given);
+         }
+         reading.pictureShaped = true;
+         reading.settings.pictureAxes.frequencyBelow = given.value == "frequency";
+         return "";
+     }},
+    {OptionId::PLOT_TITLE, "--plot-title", "", "TEXT", "the picture's title",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing) {
+             return "--plot-title needs the title's text";
+         }
+         reading.pictureShaped = true;
+         reading.settings.pictureTitle = given.value;
+         return "";
+     }},
+    {OptionId::CURVE, "--curve", "", "", "write the levels as CSV instead of band answers",
+     readFlag<&CommandLineReading::curve>},
+    {OptionId::LEVELS, "--levels", "", "", "add each table's band levels in dB to the answer",
+     [](const OptionDefinition&, OptionValue, CommandLineReading& reading) -> std::string {
+         reading.settings.levels = true;
+         return "";
+     }},
     {OptionId::END_OF_OPTIONS, "--", "", "",
-     "end of the options: what follows are band edges, even -1"},
+     "end of the options: what follows are band edges, even -1",
+     readFlag<&CommandLineReading::optionsEnded>},
 };
 const int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
 
@@ -73,6 +264,10 @@ const OptionDefinition* optionNamed(std::string_view argument) {
         }
     }
     return nullptr;
+}
+
+std::string quotedArgument(std::string_view argument) {
+    return "\"" + printableText(argument) + "\"";
 }
 
 std::string helpText() {

@@ -180,16 +180,19 @@ struct ResultColumns {
             data[k] = arrays[k].mutable_data();
         }
     }
-    // The columns, then `extra` where one is given.
-    py::tuple tuple(const py::object& extra = py::object()) const {
-        py::tuple all(Count + (extra ? 1 : 0));
+    // The columns, the first FIGURE_COUNT only for the figures that `writer` shows, then `extra`
+    // where one is given.
+    py::tuple tuple(FigureWriter writer, const py::object& extra = py::object()) const {
+        py::list all;
         for (std::size_t k = 0; k < Count; ++k) {
-            all[k] = arrays[k];
+            if (k >= FIGURE_COUNT || shows(ANSWER_FIGURES[k], writer)) {
+                all.append(arrays[k]);
+            }
         }
         if (extra) {
-            all[Count] = extra;
+            all.append(extra);
         }
-        return all;
+        return py::tuple(all);
     }
 };
 
@@ -307,7 +310,8 @@ py::tuple answerBands(const NoiseTable& table, const DoubleArray& f1,
         Py_INCREF(text);
         PyList_SET_ITEM(noteList.ptr(), static_cast<py::ssize_t>(i), text);
     }
-    return figures.tuple(noteList);
+    // Python's Figures holds the rms figures, whose levels are NaN where they have none.
+    return figures.tuple(SHOWN_AS_RMS, noteList);
 }
 
 // One edge given alone: a float (numpy's float64 is one), an int (not a bool) or a text, read
@@ -324,6 +328,15 @@ bool singleEdge(PyObject* object, BandEdge& edge) {
     }
     return textEdge(object, edge);
 }
+
+// How many figures Python's Figures holds.
+constexpr std::size_t RMS_FIGURE_COUNT = [] {
+    std::size_t count = 0;
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        count += shows(figure, SHOWN_AS_RMS) ? 1 : 0;
+    }
+    return count;
+}();
 
 // one_band(Figures, table, f1, f2, levels): the figures and the note of `table` over the band f1
 // to f2, each given alone, as a Figures tuple; None where either edge is of another kind (an
@@ -366,15 +379,19 @@ PyObject* oneBand(PyObject* /*module*/, PyObject* const* arguments, Py_ssize_t c
         // Made as tuple.__new__(Figures, fields) makes it, without its copies: a named tuple's
         // own __new__ is Python.
         py::str note(notes.texts[notes.ofBand[0]]);
+        // Python's Figures holds the figures shown as rms, then the note.
         auto* type = reinterpret_cast<PyTypeObject*>(arguments[0]);
-        PyObject* answer = type->tp_alloc(type, FIGURE_COUNT + 1);
+        PyObject* answer = type->tp_alloc(type, static_cast<Py_ssize_t>(RMS_FIGURE_COUNT + 1));
         if (answer == nullptr) {
             return nullptr;
         }
+        Py_ssize_t field = 0;
         for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
-            PyTuple_SET_ITEM(answer, static_cast<Py_ssize_t>(f), PyFloat_FromDouble(figures[f]));
+            if (shows(ANSWER_FIGURES[f], SHOWN_AS_RMS)) {
+                PyTuple_SET_ITEM(answer, field++, PyFloat_FromDouble(figures[f]));
+            }
         }
-        PyTuple_SET_ITEM(answer, FIGURE_COUNT, note.release().ptr());
+        PyTuple_SET_ITEM(answer, field, note.release().ptr());
         return answer;
     } catch (py::error_already_set& error) {
         error.restore();
@@ -436,9 +453,11 @@ py::tuple compareBands(const NoiseTable& curve, const std::string& modelName, co
     const std::vector<std::size_t>& starts = crossings.starts;
     py::array_t<std::int64_t> startArray(static_cast<py::ssize_t>(starts.size()));
     std::copy(starts.begin(), starts.end(), startArray.mutable_data());
-    return fields.tuple(py::make_tuple(
-        DoubleArray(static_cast<py::ssize_t>(crossings.values.size()), crossings.values.data()),
-        startArray));
+    return fields.tuple(
+        SHOWN_IN_COMPARISONS,
+        py::make_tuple(
+            DoubleArray(static_cast<py::ssize_t>(crossings.values.size()), crossings.values.data()),
+            startArray));
 }
 
 // The table's level in dB at each frequency, per figure.
@@ -462,7 +481,7 @@ py::tuple tableLevels(const NoiseTable& table, const DoubleArray& frequencies, b
         throw py::value_error(
             elementMessage("point", *fault, indexed, "a frequency must be positive and finite"));
     }
-    return figures.tuple();
+    return figures.tuple(SHOWN_AS_DENSITY);
 }
 
 // The edges of a grid, as the CSV table gives them, in Hz.
@@ -609,14 +628,29 @@ PYBIND11_MODULE(_core, module) {
         .def_property_readonly("rows", [](const NoiseTable& table) { return table.table.rowCount; })
         .def(py::pickle(&curveState, &curveOfState));
 
-    py::list quantities;
-    py::list levelNames;
+    // The fields of Python's tuples, from the figures' entries: Figures' (FIGURES, then
+    // "notes"), Psd's and Comparison's, in the order of the columns the functions return.
+    py::list rmsNames;
+    py::list densityNames;
+    py::list comparisonNames;
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        quantities.append(std::string(figure.quantity));
-        levelNames.append(std::string(figure.listingColumn));
+        if (shows(figure, SHOWN_AS_RMS)) {
+            rmsNames.append(std::string(figure.identifier));
+        }
+        if (shows(figure, SHOWN_AS_DENSITY)) {
+            densityNames.append(densityColumn(figure));
+        }
+        if (shows(figure, SHOWN_IN_COMPARISONS)) {
+            comparisonNames.append(std::string(figure.identifier) + "_db");
+        }
     }
-    module.attr("FIGURES") = py::tuple(quantities);
-    module.attr("DECIBEL_FIGURES") = py::tuple(levelNames);
+    for (const char* field :
+         {"common_f1_hz", "common_f2_hz", "below_percent", "above_percent", "crossings_hz"}) {
+        comparisonNames.append(field);
+    }
+    module.attr("FIGURES") = py::tuple(rmsNames);
+    module.attr("DECIBEL_FIGURES") = py::tuple(densityNames);
+    module.attr("COMPARISON_FIELDS") = py::tuple(comparisonNames);
 
     module.def("models", [] {
         std::vector<std::string> keys;

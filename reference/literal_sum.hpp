@@ -3,7 +3,7 @@
 // published copy of the table, and pow(10, level / 10) on every pass.
 #pragma once
 
-#include "noise/band_integration.hpp"
+#include "reference/band_rms.hpp"
 
 #include "reference/published_nlnm.hpp"
 
@@ -26,9 +26,9 @@ inline double literalLevel(double period) {
     return PUBLISHED_NLNM[row].a + PUBLISHED_NLNM[row].b * std::log10(period);
 }
 
-inline BandResult literalSum(double f1, double f2, int count) {
+inline BandRms literalSum(double f1, double f2, int count) {
     const double step = std::log(f2 / f1) / count;
-    BandResult sums{0, 0, 0};
+    BandRms sums{0, 0, 0};
     for (int i = 1; i <= count; ++i) {
         const double lowerEdge = f1 * std::exp((i - 1) * step);
         const double upperEdge = f1 * std::exp(i * step);

@@ -7,6 +7,8 @@
 #include "reference/published_nhnm.hpp"
 #include "reference/published_nlnm.hpp"
 
+#include "reference/band_rms.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,8 +45,8 @@ double integratePowerLaw(double coefficient, double exponent, double lo, double 
     return coefficient * (std::pow(hi, exponent + 1) - std::pow(lo, exponent + 1)) / (exponent + 1);
 }
 
-BandResult exactMeanSquares(const PublishedModel& model, double f1, double f2) {
-    BandResult sums{0, 0, 0};
+MeanSquares exactMeanSquares(const PublishedModel& model, double f1, double f2) {
+    MeanSquares sums{0, 0, 0};
     auto addPiece = [&](double a, double b, double lo, double hi) {
         lo = std::max(lo, f1);
         hi = std::min(hi, f2);
@@ -68,7 +70,7 @@ BandResult exactMeanSquares(const PublishedModel& model, double f1, double f2) {
     return sums;
 }
 
-BandResult exactMeanSquares(double f1, double f2) {
+MeanSquares exactMeanSquares(double f1, double f2) {
     return exactMeanSquares(NLNM, f1, f2);
 }
 
@@ -126,8 +128,8 @@ TEST_F(BandIntegrationTest, SubBandSumMatchesTheExactIntegral) {
     };
     for (const Band& band : bands) {
         SCOPED_TRACE(testing::Message() << band.f1 << " to " << band.f2 << " Hz");
-        const BandResult rms = integrateBand(band.f1, band.f2);
-        const BandResult exact = exactMeanSquares(band.f1, band.f2);
+        const BandRms rms = nlnmRms(band.f1, band.f2);
+        const MeanSquares exact = exactMeanSquares(band.f1, band.f2);
         const double tolerance = subBandCount(nlnmTable(), band.f1, band.f2) >= 24 ? 1e-3 : 0.02;
         expectNear(rms.acceleration, exact.acceleration, tolerance, "acceleration");
         expectNear(rms.velocity, exact.velocity, tolerance, "velocity");
@@ -146,8 +148,8 @@ TEST_F(BandIntegrationTest, NhnmSubBandSumMatchesTheExactIntegral) {
     };
     for (const auto& band : bands) {
         SCOPED_TRACE(testing::Message() << band[0] << " to " << band[1] << " Hz");
-        const BandResult rms = integrateBand(nhnm, band[0], band[1]);
-        const BandResult exact = exactMeanSquares(NHNM, band[0], band[1]);
+        const BandRms rms = rmsOf(integrateBand(nhnm, band[0], band[1]));
+        const MeanSquares exact = exactMeanSquares(NHNM, band[0], band[1]);
         const double tolerance = subBandCount(nhnm, band[0], band[1]) >= 24 ? 1e-3 : 0.02;
         expectNear(rms.acceleration, exact.acceleration, tolerance, "acceleration");
         expectNear(rms.velocity, exact.velocity, tolerance, "velocity");
@@ -180,8 +182,8 @@ TEST_F(BandIntegrationTest, ExactIntegralMatchesTheOracle) {
             SCOPED_TRACE(testing::Message()
                          << model.name << ", " << band[0] << " to " << band[1] << " Hz");
             const MeanSquares exact = bandMeanSquares(model.table, band[0], band[1]);
-            const BandResult oracle = exactMeanSquares(model.published, band[0], band[1]);
-            const BandResult rms = integrateExactly(model.table, band[0], band[1]);
+            const MeanSquares oracle = exactMeanSquares(model.published, band[0], band[1]);
+            const BandRms rms = rmsOf(bandMeanSquares(model.table, band[0], band[1]));
             for (const auto& [figure, value, expected, root] :
                  {std::tuple{"acceleration", exact.acceleration, oracle.acceleration,
                              rms.acceleration},
@@ -204,12 +206,12 @@ TEST_F(BandIntegrationTest, ExactIntegralMatchesTheOracle) {
 // figures are those of that part, bit for bit.
 TEST_F(BandIntegrationTest, OutsideItsRangeTheNhnmAddsNothing) {
     const ModelTable& nhnm = builtInModelNamed("nhnm")->table;
-    const BandResult inside = integrateBand(nhnm, 1e-5, 10);
+    const BandRms inside = rmsOf(integrateBand(nhnm, 1e-5, 10));
     for (const auto& band : {std::pair{1e-5, 20.0}, std::pair{0.0, 10.0}, std::pair{-1.0, DBL_MAX},
                              std::pair{1e-300, 1e300}}) {
         SCOPED_TRACE(testing::Message() << band.first << " to " << band.second << " Hz");
         EXPECT_EQ(subBandCount(nhnm, band.first, band.second), 1768); // 128 ln 1e6
-        const BandResult rms = integrateBand(nhnm, band.first, band.second);
+        const BandRms rms = rmsOf(integrateBand(nhnm, band.first, band.second));
         EXPECT_EQ(rms.acceleration, inside.acceleration);
         EXPECT_EQ(rms.velocity, inside.velocity);
         EXPECT_EQ(rms.displacement, inside.displacement);
@@ -257,8 +259,8 @@ TEST_F(BandIntegrationTest, StatedAccuracyOverAGridOfBands) {
                     if (f2 > model.highestF2) {
                         continue;
                     }
-                    const BandResult rms = integrateBand(model.table, f1, f2);
-                    const BandResult exact = exactMeanSquares(model.published, f1, f2);
+                    const BandRms rms = rmsOf(integrateBand(model.table, f1, f2));
+                    const MeanSquares exact = exactMeanSquares(model.published, f1, f2);
                     for (const double ratio : {rms.acceleration / std::sqrt(exact.acceleration),
                                                rms.velocity / std::sqrt(exact.velocity),
                                                rms.displacement / std::sqrt(exact.displacement)}) {
@@ -288,8 +290,8 @@ TEST_F(BandIntegrationTest, SameBitsAsTheLiteralSum) {
                                {0.17, 101}, {3, 3.1},  {1, 1.01},    {1e70, 1e76}};
     auto expectSameBits = [](double f1, double f2) {
         SCOPED_TRACE(testing::Message() << f1 << " to " << f2 << " Hz");
-        const BandResult rms = integrateBand(f1, f2);
-        const BandResult literal = literalSum(f1, f2, subBandCount(nlnmTable(), f1, f2));
+        const BandRms rms = nlnmRms(f1, f2);
+        const BandRms literal = literalSum(f1, f2, subBandCount(nlnmTable(), f1, f2));
         EXPECT_EQ(rms.acceleration, literal.acceleration);
         EXPECT_EQ(rms.velocity, literal.velocity);
         EXPECT_EQ(rms.displacement, literal.displacement);
@@ -334,8 +336,8 @@ TEST_F(BandIntegrationTest, ACentreOnARowsStartTakesThatRow) {
         ++landed;
         SCOPED_TRACE(testing::Message() << "row " << row << " at " << start << " s");
         ASSERT_EQ(subBandCount(nlnmTable(), f1, f2), 1);
-        const BandResult rms = integrateBand(f1, f2);
-        const BandResult literal = literalSum(f1, f2, 1);
+        const BandRms rms = nlnmRms(f1, f2);
+        const BandRms literal = literalSum(f1, f2, 1);
         EXPECT_EQ(rms.acceleration, literal.acceleration);
         EXPECT_EQ(rms.velocity, literal.velocity);
         EXPECT_EQ(rms.displacement, literal.displacement);
@@ -347,11 +349,11 @@ TEST_F(BandIntegrationTest, ACentreOnARowsStartTakesThatRow) {
 // constant times the band's width in Hz, up to rounding: the sub-band widths must tile the band.
 // A band narrower than one sub-band is that one sub-band, edge to edge.
 TEST_F(BandIntegrationTest, FlatSegmentGivesDensityTimesWidth) {
-    const double acceleration = integrateBand(3, 5).acceleration; // 0.2 s to 0.33 s: -166.7 dB
+    const double acceleration = nlnmRms(3, 5).acceleration; // 0.2 s to 0.33 s: -166.7 dB
     EXPECT_NEAR(acceleration * acceleration / (std::pow(10.0, -16.67) * 2), 1, 1e-12);
-    EXPECT_DOUBLE_EQ(integrateBand(200, 201).acceleration, std::sqrt(std::pow(10.0, -16.8)));
+    EXPECT_DOUBLE_EQ(nlnmRms(200, 201).acceleration, std::sqrt(std::pow(10.0, -16.8)));
     const double nextAfter3 = std::nextafter(3.0, 4.0); // a band one double wide
-    const double narrow = integrateBand(3, nextAfter3).acceleration;
+    const double narrow = nlnmRms(3, nextAfter3).acceleration;
     EXPECT_NEAR(narrow * narrow / (std::pow(10.0, -16.67) * (nextAfter3 - 3)), 1, 1e-12);
 }
 
@@ -382,7 +384,7 @@ TEST_F(BandIntegrationTest, SubBandCountIsTheIntegerPartOf128TimesTheLogWidth) {
         SCOPED_TRACE(testing::Message() << c.f1 << " to " << c.f2 << " Hz");
         EXPECT_EQ(subBandCount(nlnmTable(), c.f1, c.f2), c.count);
         if (c.count == 0) {
-            const BandResult rms = integrateBand(c.f1, c.f2);
+            const BandRms rms = nlnmRms(c.f1, c.f2);
             EXPECT_EQ(rms.acceleration, 0);
             EXPECT_EQ(rms.velocity, 0);
             EXPECT_EQ(rms.displacement, 0);
@@ -395,8 +397,8 @@ TEST_F(BandIntegrationTest, SubBandCountIsTheIntegerPartOf128TimesTheLogWidth) {
 TEST_F(BandIntegrationTest, BelowTheModelNothingIsAdded) {
     for (const double f1 : {1e-6, 0.0, -1e300}) {
         SCOPED_TRACE(f1);
-        const BandResult from = integrateBand(f1, 1e-4);
-        const BandResult inside = integrateBand(1e-5, 1e-4);
+        const BandRms from = nlnmRms(f1, 1e-4);
+        const BandRms inside = nlnmRms(1e-5, 1e-4);
         EXPECT_EQ(from.acceleration, inside.acceleration);
         EXPECT_EQ(from.velocity, inside.velocity);
         EXPECT_EQ(from.displacement, inside.displacement);

@@ -119,17 +119,17 @@ Table tableOf(const std::string& input, const std::string& models = "nlnm") {
 }
 
 // A row's start and its note: the model, the edges and, for a band outside the model, its
-// figures; the note column (the seventh) with the comma before it.
+// figures; the note column with the comma before it.
 struct ExpectedRow {
     const char* start;
     const char* note;
 };
 
-// The seventh field of a row without quotes: the note.
+// The note of a row without quotes.
 std::string noteField(const std::string& row) {
     std::istringstream fields(row);
     std::string field;
-    for (int i = 0; i < 7 && std::getline(fields, field, ','); ++i) {
+    for (int i = 0; i <= csvColumn("note") && std::getline(fields, field, ','); ++i) {
     }
     return field;
 }

@@ -10,7 +10,6 @@ program=$1
 memory_limit=${2:-yes}
 # shellcheck source=tests/checks.sh
 source "$(dirname "$0")/checks.sh"
-header='model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note,acceleration_level_db,velocity_level_db,displacement_level_db'
 
 # expect NAME STATUS EXPECTED-OUTPUT EXPECTED-ERRORS, after a run that left its status in
 # $status and its streams in $scratch/out and $scratch/err.
@@ -24,6 +23,11 @@ cd "$scratch" || exit 1
 printf '1 10\n' > first.txt
 printf 'f1_hz,f2_hz\n2,20\n' > second.csv
 printf '10\n' > 10
+# The header and rows as the program writes them, and the count of a band's figure lines: what
+# matters here is which rows come, and when.
+header=$("$program" --csv < /dev/null)
+figure_lines=$("$program" 1 10 | grep -c 'between 1 and 10 Hz')
+[[ -n $header && $figure_lines -gt 0 ]] || fail "no header, or no figure lines: '$header'"
 row_1_10=$("$program" --csv 1 10 | tail -1)
 row_2_20=$("$program" --csv 2 20 | tail -1)
 row_3_30=$("$program" --csv 3 30 | tail -1)
@@ -85,7 +89,7 @@ $row_2_20" "nlnm-rms: long.txt: line 2: a line is longer than 1 MiB"
 status=$?
 [[ $status -eq 0 && ! -s err ]] || fail "dialogue long line: status $status, errors '$(cat err)'"
 [[ $(grep -c '^bandwidth from' out) -eq 3 && $(grep -c '^an answer is at most 1 MiB long$' out) -eq 1 &&
-    $(grep -c 'between 2 and 20 Hz' out) -eq 3 ]] ||
+    $(grep -c 'between 2 and 20 Hz' out) -eq "$figure_lines" ]] ||
     fail "dialogue long line: the answer was not refused and asked again: $(head -c 300 out)"
 (limit_memory && exec timeout 10 "$program" --psd /dev/zero 1 10) > out 2> err
 status=$?

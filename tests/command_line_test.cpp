@@ -1,3 +1,4 @@
+#include "answer/answer_figures.hpp"
 #include "console/line_editor.hpp"
 #include "noise/band_integration.hpp"
 #include "noise/model_registry.hpp"
@@ -5,6 +6,8 @@
 #include "program/command_line.hpp"
 #include "program/csv_table.hpp"
 #include "program_run.hpp"
+
+#include "reference/band_rms.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +17,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace nlnm;
@@ -109,7 +115,7 @@ TEST(CommandLineTest, ModesOutputsAndStatuses) {
         {{"--csv", "--model", "both", "1e-6", "20"},
          "",
          HEADER + "NLNM,1e-06,20,4.021201061718841e-08,0.00014480597259611968,1.990520160241882,"
-                  "old LNM above 10 Hz; ignored below 1e-5 Hz,-160.92...",
+                  "...",
          "",
          0},
         {{"--csv", "--model=nhnm"}, "1 10\n5 50\n", HEADER + "NHNM,1,10,4.8...", "", 0},
@@ -123,13 +129,31 @@ TEST(CommandLineTest, ModesOutputsAndStatuses) {
         const ProgramRun run = runWith(c.arguments, c.input);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.errors, c.errors);
+        const std::string output = heldFiguresOnly(run.output);
         const std::size_t dots = c.output.rfind(usage);
         if (dots != std::string::npos && dots + usage.size() == c.output.size()) {
-            EXPECT_EQ(run.output.substr(0, dots), c.output.substr(0, dots));
+            EXPECT_EQ(output.substr(0, dots), c.output.substr(0, dots));
         } else {
-            EXPECT_EQ(run.output, c.output);
+            EXPECT_EQ(output, c.output);
         }
     }
+}
+
+// "all" names every built-in model, in the registry's order; "both" stays Peterson's two,
+// whatever else the registry holds. Either in any case.
+TEST(CommandLineTest, AllNamesEveryModelAndBothPetersonsTwo) {
+    const std::vector<BuiltInModel>& registry = builtInModels();
+    const std::optional<NoiseTables> all = modelsNamed("All");
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->models.size(), registry.size());
+    for (std::size_t k = 0; k < registry.size(); ++k) {
+        EXPECT_EQ(all->models[k], &registry[k]) << registry[k].key;
+    }
+    const std::optional<NoiseTables> both = modelsNamed("BOTH");
+    ASSERT_TRUE(both);
+    ASSERT_EQ(both->models.size(), 2u);
+    EXPECT_EQ(both->models[0], builtInModelNamed("nlnm"));
+    EXPECT_EQ(both->models[1], builtInModelNamed("nhnm"));
 }
 
 TEST(CommandLineTest, UsageErrors) {
@@ -137,6 +161,12 @@ TEST(CommandLineTest, UsageErrors) {
         std::vector<std::string> arguments;
         std::string named; // the part of the message that names what is wrong
     };
+    // The names --model takes: every model's key, in the registry's order, then both and all.
+    std::string modelKeys;
+    for (const BuiltInModel& model : builtInModels()) {
+        modelKeys += std::string(model.key) + ", ";
+    }
+    modelKeys += "both or all";
     const Case cases[] = {
         {{"1x", "10"}, "\"1x\" is not a number with a unit: Hz, mHz, kHz or s"},
         {{"1k", "10"}, "\"1k\" is not a number with a unit"},
@@ -174,11 +204,11 @@ TEST(CommandLineTest, UsageErrors) {
         {{"--per-octave=3", "1", "1"}, "a grid needs 0 < F1 < F2 < infinity"},
         {{"--per-octave=3", "30s", "30s"}, "two periods with 0 < T1 < T2 < infinity"},
         {{"--per-octave=3", "1", "30s"}, "both frequencies or both periods"},
-        // A model that is not one of the three, or none at all.
-        {{"--model"}, "--model needs a name: nlnm, nhnm or both"},
-        {{"1", "10", "--model"}, "--model needs a name: nlnm, nhnm or both"},
-        {{"--model", "lnm"}, "\"lnm\" is not a model: nlnm, nhnm or both"},
-        {{"--model="}, "\"\" is not a model: nlnm, nhnm or both"},
+        // A model that is not one of those named, or none at all.
+        {{"--model"}, "--model needs a name: " + modelKeys},
+        {{"1", "10", "--model"}, "--model needs a name: " + modelKeys},
+        {{"--model", "lnm"}, "\"lnm\" is not a model: " + modelKeys},
+        {{"--model="}, "\"\" is not a model: " + modelKeys},
         {{"--model=nlnm,nhnm"}, "\"nlnm,nhnm\" is not a model"},
         {{"--model", "--help"}, "\"--help\" is not a model"}, // the name is the next argument
         {{"--psd-columns", "period_s,acceleration_db", "--psd-columns=frequency_hz,velocity_db"},
@@ -215,7 +245,7 @@ TEST(CommandLineTest, UsageErrors) {
 // Bands in periods are named by their periods as typed, shorter first, in seconds; their
 // figures are those of the same band in Hz. Refused bands have status 1, as in the table.
 TEST(CommandLineTest, PeriodsAndUnitsOnTheCommandLine) {
-    const std::string hz = runWith({"0.01", "1"}).output;
+    const std::string hz = heldFiguresOnly(runWith({"0.01", "1"}).output);
     const std::string periods = "NLNM acceleration between 1 and 100 s is 3.41 e -8 m/s^2\n"
                                 "NLNM     velocity between 1 and 100 s is 2.17 e -8 m/s\n"
                                 "NLNM displacement between 1 and 100 s is 1.84 e -8 m\n";
@@ -246,7 +276,7 @@ TEST(CommandLineTest, PeriodsAndUnitsOnTheCommandLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.front());
         const ProgramRun run = runWith(c.arguments);
-        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(heldFiguresOnly(run.output), c.output);
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(run.status, c.status);
     }
@@ -312,28 +342,27 @@ double readBack(const std::string& text) {
 // One computation behind every way in: the row's figures are the very doubles of the sum.
 TEST(CommandLineTest, CsvRowsHoldTheFiguresInFull) {
     const ProgramRun run = runWith({"--csv", "0.1", "10.5"});
-    const BandResult result = integrateBand(0.1, 10.5);
-    std::istringstream row(run.output.substr(HEADER.size()));
-    std::vector<std::string> fields;
-    for (std::string field; std::getline(row, field, ',');) {
-        fields.push_back(field);
-    }
-    ASSERT_EQ(fields.size(), 10u) << run.output;
-    ASSERT_EQ(fields[9].back(), '\n');
-    fields[9].pop_back();
-    EXPECT_EQ(fields[0], "NLNM");
-    EXPECT_EQ(readBack(fields[1]), 0.1);
-    EXPECT_EQ(readBack(fields[2]), 10.5);
-    EXPECT_EQ(readBack(fields[3]), result.acceleration);
-    EXPECT_EQ(readBack(fields[4]), result.velocity);
-    EXPECT_EQ(readBack(fields[5]), result.displacement);
-    EXPECT_EQ(fields[6], "old LNM above 10 Hz");
+    const BandRms result = nlnmRms(0.1, 10.5);
+    ASSERT_EQ(run.output.rfind(HEADER, 0), 0u) << run.output;
+    const std::string row = run.output.substr(HEADER.size());
+    ASSERT_EQ(row.find('\n'), row.size() - 1) << run.output; // one row, ended
+    std::map<std::string, std::string> fields = csvFields(HEADER, row);
+    ASSERT_FALSE(fields.empty()) << "a field for each column: " << run.output;
+    EXPECT_EQ(fields["model"], "NLNM");
+    EXPECT_EQ(readBack(fields["f1_hz"]), 0.1);
+    EXPECT_EQ(readBack(fields["f2_hz"]), 10.5);
+    EXPECT_EQ(readBack(fields["acceleration_m_s2"]), result.acceleration);
+    EXPECT_EQ(readBack(fields["velocity_m_s"]), result.velocity);
+    EXPECT_EQ(readBack(fields["displacement_m"]), result.displacement);
+    EXPECT_EQ(fields["note"], "old LNM above 10 Hz");
     // The band levels: the flat density of the same mean square over the band, in dB.
     const double width = 10.5 - 0.1;
-    const double figures[] = {result.acceleration, result.velocity, result.displacement};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(readBack(fields[7 + static_cast<std::size_t>(i)]),
-                    10 * std::log10(figures[i] * figures[i] / width), 1e-9);
+    const std::pair<const char*, double> levels[] = {
+        {"acceleration_level_db", result.acceleration},
+        {"velocity_level_db", result.velocity},
+        {"displacement_level_db", result.displacement}};
+    for (const auto& [column, rms] : levels) {
+        EXPECT_NEAR(readBack(fields[column]), 10 * std::log10(rms * rms / width), 1e-9) << column;
     }
 }
 
@@ -391,7 +420,11 @@ TEST(CommandLineTest, CentredGridsEndTheirRowsWithTheCentre) {
     EXPECT_EQ(periods.output.substr(periods.output.size() - 5), ",100\n");
     const ProgramRun lines = runWith({"--per-octave", "3", "--centred", "1", "2"});
     EXPECT_EQ(lines.output, runWith({"--per-octave", "3", "--centered", "1", "2"}).output);
-    EXPECT_EQ(std::count(lines.output.begin(), lines.output.end(), '\n'), 4 * 3 + 3);
+    // Four bands, each a line for each figure, with a blank line between two.
+    const auto rmsFigures =
+        std::count_if(std::begin(ANSWER_FIGURES), std::end(ANSWER_FIGURES),
+                      [](const AnswerFigure& f) { return shows(f, SHOWN_AS_RMS); });
+    EXPECT_EQ(std::count(lines.output.begin(), lines.output.end(), '\n'), 4 * rmsFigures + 3);
     for (const std::vector<std::string>& wrong :
          {std::vector<std::string>{"--centred", "1", "2"},
           std::vector<std::string>{"--per-octave", "1", "--centred", "1.1", "1.9"}}) {
@@ -411,26 +444,27 @@ TEST(CommandLineTest, BandLevelsOverThePartWithALevel) {
     const std::string path = std::string(folder) + "/flat.csv";
     std::ofstream(path) << "period_s,acceleration_db\n1,-150\n10,-150\n";
     const ProgramRun csv = runWith({"--csv", "--model", "both", "--psd", path, "20", "40"});
-    EXPECT_NE(csv.output.find("\nNLNM,20,40,"), std::string::npos) << csv.output;
-    EXPECT_NE(csv.output.find("old LNM above 10 Hz,,,,,,,,,,-168,"), std::string::npos)
-        << csv.output;
-    EXPECT_NE(csv.output.find("\nNHNM,20,40,,,,no level over the band,,,,,,,,,,,,\n"),
-              std::string::npos)
-        << csv.output;
-    EXPECT_NE(csv.output.find("\nflat,20,40,,,,no level over the band,NLNM,,,,,,,,,,,\n"),
-              std::string::npos)
-        << csv.output;
-    const ProgramRun part = runWith({"--csv", "--psd", path, "0.5", "2"});
-    const std::size_t row = part.output.find("\nflat,");
-    ASSERT_NE(row, std::string::npos) << part.output;
-    std::istringstream flatRow(part.output.substr(row + 1));
-    std::vector<std::string> fields;
-    for (std::string field; fields.size() < 19 && std::getline(flatRow, field, ',');) {
-        fields.push_back(field);
+    std::map<std::string, std::string> nlnm = csvRowStarting(csv.output, "NLNM,20,40,");
+    EXPECT_EQ(nlnm["note"], "old LNM above 10 Hz") << csv.output;
+    EXPECT_EQ(nlnm["acceleration_level_db"], "-168") << csv.output;
+    // A table without a level over the band has no figure at all, nor a curve against it.
+    for (const char* start : {"NHNM,20,40,", "flat,20,40,"}) {
+        std::map<std::string, std::string> none = csvRowStarting(csv.output, start);
+        ASSERT_FALSE(none.empty()) << start << csv.output;
+        EXPECT_EQ(none["note"], "no level over the band");
+        for (const auto& [column, value] : none) {
+            if (column != "model" && column != "f1_hz" && column != "f2_hz" && column != "note" &&
+                column != "versus") {
+                EXPECT_EQ(value, "") << start << column;
+            }
+        }
+        EXPECT_EQ(none["versus"], start[0] == 'f' ? "NLNM" : "");
     }
-    ASSERT_EQ(fields.size(), 19u) << part.output;
-    EXPECT_EQ(fields[6], "ignored above 1 Hz");
-    EXPECT_NEAR(readBack(fields[16]), -150, 1e-12) << part.output; // flat: exact
+    const ProgramRun part = runWith({"--csv", "--psd", path, "0.5", "2"});
+    std::map<std::string, std::string> flat = csvRowStarting(part.output, "flat,");
+    ASSERT_FALSE(flat.empty()) << part.output;
+    EXPECT_EQ(flat["note"], "ignored above 1 Hz");
+    EXPECT_NEAR(readBack(flat["acceleration_level_db"]), -150, 1e-12) << part.output; // exact
     const ProgramRun lines = runWith({"--levels", "--model", "both", "--psd", path, "20", "40"});
     EXPECT_NE(
         lines.output.find("NLNM level between 20 and 40 Hz: -168.0 dB in acceleration, -213.0 "

@@ -1,4 +1,5 @@
 #include "dialogue/console_dialogue.hpp"
+#include "program_run.hpp"
 
 #include "console/text_console.hpp"
 
@@ -47,7 +48,7 @@ std::string session(const std::string& answers, bool echoes = true) {
     std::ostringstream output;
     TextConsole console{input, output, echoes};
     runDialogue(console, *modelsNamed("nlnm"));
-    return output.str();
+    return heldFiguresOnly(output.str());
 }
 
 TEST(DialogueTest, FullTranscriptOfOneBand) {
@@ -260,10 +261,10 @@ TEST(DialogueTest, AnInterruptedReadIsNotTheEndOfTheAnswers) {
 
     EXPECT_EQ(signalsSent, 3);
     EXPECT_EQ(input.error, 0) << std::strerror(input.error);
-    EXPECT_EQ(output.str(), HEADER + PROMPT + "1 10\n" + BAND_1_TO_10 + PROMPT + "2 20\n" +
-                                ABOVE_10_HZ +
-                                results("2", "20", "1.78 e -8", "4.77 e -10", "2.33 e -11") +
-                                PROMPT + "1 10\n" + BAND_1_TO_10 + END);
+    EXPECT_EQ(heldFiguresOnly(output.str()),
+              HEADER + PROMPT + "1 10\n" + BAND_1_TO_10 + PROMPT + "2 20\n" + ABOVE_10_HZ +
+                  results("2", "20", "1.78 e -8", "4.77 e -10", "2.33 e -11") + PROMPT + "1 10\n" +
+                  BAND_1_TO_10 + END);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
 #include "noise/noise_curve.hpp"
+#include "reference/curve_table.hpp"
 
 #include <gtest/gtest.h>
 

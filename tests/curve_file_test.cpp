@@ -9,6 +9,9 @@
 #include "program_run.hpp"
 #include "reference/published_nlnm.hpp"
 
+#include "reference/band_rms.hpp"
+#include "reference/curve_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +27,9 @@
 using namespace nlnm;
 
 namespace {
+
+// " acceleration between", padded as the answer's lines pad it to line up with every figure.
+const std::string ACCELERATION_LABEL = lineLabel(ANSWER_FIGURES[ACCELERATION_FIGURE]);
 
 constexpr double PI = 3.141592653589793;
 
@@ -86,14 +92,14 @@ std::string text(double value) {
 // cannot be the table exactly: adjacent rows differ by up to 0.013 dB where they meet.
 TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
     const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
-    const BandResult model = integrateExactly(nlnm, 0.01, 10);
+    const BandRms model = rmsOf(bandMeanSquares(nlnm, 0.01, 10));
     const char* const forms[] = {"acceleration_db",  "velocity_db",  "displacement_db",
                                  "acceleration_psd", "velocity_psd", "displacement_psd",
                                  "acceleration_asd", "velocity_asd", "displacement_asd"};
     for (const char* form : forms) {
         for (const bool periodAxis : {true, false}) {
             std::vector<CurvePoint> risingEnds;
-            BandResult risingFigures{};
+            BandRms risingFigures{};
             for (const bool rising : {true, false}) {
                 std::string file =
                     std::string(periodAxis ? "period_s" : "frequency_hz") + "," + form + "\n";
@@ -110,7 +116,7 @@ TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
                 LineInput input = textInput(file, true);
                 const CurveRead read = readCurve(input, std::nullopt, "x");
                 ASSERT_EQ(read.fault, "");
-                const BandResult curve = integrateExactly(read.curve, 0.01, 10);
+                const BandRms curve = rmsOf(bandMeanSquares(read.curve, 0.01, 10));
                 // Read in either order, a file gives the table of its points in rising period,
                 // to the bit.
                 const std::vector<CurvePoint> ends = segmentEnds(read.curve);
@@ -132,8 +138,8 @@ TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
                 EXPECT_NEAR(curve.displacement / model.displacement, 1, 0.002);
                 const std::string path = write("nlnm_copy.csv", file);
                 const ProgramRun run = runWith({"--psd", path, "0.01", "10"});
-                EXPECT_NE(run.output.find("nlnm_copy against NLNM: 0.0 dB in acceleration, 0.0 "
-                                          "dB in velocity, 0.0 dB in displacement; below it"),
+                EXPECT_NE(run.output.find("nlnm_copy against NLNM: " +
+                                          everyComparedFigureAt("0.0") + "; below it"),
                           std::string::npos)
                     << run.output;
             }
@@ -237,11 +243,10 @@ TEST_F(CurveFileTest, ComparisonLinesNotesAndTheCommonPart) {
     const std::string path = write("quiet.txt", file);
     const ProgramRun under = runWith({"--psd", path, "0.01", "10"});
     EXPECT_EQ(under.status, 0);
-    const std::string expectedUnder = "quiet acceleration between 0.01 and 10 Hz is ";
+    const std::string expectedUnder = "quiet" + ACCELERATION_LABEL + " 0.01 and 10 Hz is ";
     EXPECT_NE(under.output.find(expectedUnder), std::string::npos) << under.output;
-    EXPECT_NE(under.output.find("quiet against NLNM: -6.0 dB in acceleration, -6.0 dB in "
-                                "velocity, -6.0 dB in displacement; below it over 100.0 % of "
-                                "the band\n"),
+    EXPECT_NE(under.output.find("quiet against NLNM: " + everyComparedFigureAt("-6.0") +
+                                "; below it over 100.0 % of the band\n"),
               std::string::npos)
         << under.output;
 
@@ -255,13 +260,16 @@ TEST_F(CurveFileTest, ComparisonLinesNotesAndTheCommonPart) {
     EXPECT_EQ(wide.errors, "nlnm-rms: " + sensor + ": line 2: 0 Hz skipped\n");
     const std::string curveLines = "sensor undefined above 50 Hz, that part ignored\n"
                                    "sensor undefined below 0.01 Hz, that part ignored\n";
-    EXPECT_NE(wide.output.find(curveLines + "sensor acceleration between 0.001 and 100 Hz is "),
-              std::string::npos)
+    EXPECT_NE(
+        wide.output.find(curveLines + "sensor" + ACCELERATION_LABEL + " 0.001 and 100 Hz is "),
+        std::string::npos)
         << wide.output;
-    EXPECT_NE(wide.output.find("in displacement; over 0.01 to 50 Hz; below it over "),
-              std::string::npos)
+    EXPECT_NE(
+        wide.output.find("in " + lastComparedFigure() + "; over 0.01 to 50 Hz; below it over "),
+        std::string::npos)
         << wide.output;
-    EXPECT_NE(wide.output.find("in displacement; over 0.01 to 10 Hz; above it over 0.0 % of"),
+    EXPECT_NE(wide.output.find("in " + lastComparedFigure() +
+                               "; over 0.01 to 10 Hz; above it over 0.0 % of"),
               std::string::npos)
         << wide.output;
     const ProgramRun beyond = runWith({"--model=both", "--psd=" + sensor, "60", "70"});
@@ -285,11 +293,15 @@ TEST_F(CurveFileTest, ABandInPeriodsIsAnsweredInPeriods) {
              "NHNM undefined below 0.1 s, that part ignored\n",
              "sensor undefined below 2.10224 s, that part ignored\n",
              "sensor undefined above 987.011 s, that part ignored\n",
-             "sensor acceleration between 0.05 and 2000 s is ",
-             "in displacement; over 2.10224 to 987.011 s; below it over ",
-             "in displacement; over 2.10224 to 987.011 s; above it over ",
+             "@ 0.05 and 2000 s is ",
+             "; over 2.10224 to 987.011 s; below it over ",
+             "; over 2.10224 to 987.011 s; above it over ",
          }) {
-        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+        // The sensor's acceleration line starts "@", the comparison's ends ";".
+        const std::string wanted = line[0] == ';'   ? "in " + lastComparedFigure() + line
+                                   : line[0] == '@' ? "sensor" + ACCELERATION_LABEL + (line + 1)
+                                                    : line;
+        EXPECT_NE(run.output.find(wanted), std::string::npos) << wanted << "\n" << run.output;
     }
     const ProgramRun csv = runWith({"--csv", "--psd", sensor, "0.05s", "2000s"});
     EXPECT_NE(csv.output.find(",ignored above 0.47568"), std::string::npos) << csv.output;
@@ -300,6 +312,15 @@ TEST_F(CurveFileTest, ABandInPeriodsIsAnsweredInPeriods) {
 TEST_F(CurveFileTest, TheTableHeaderFitsItsRows) {
     const std::string sensor = write("sensor.csv", "frequency_hz,acceleration_db\n0.01,-180\n"
                                                    "10,-170\n");
+    // The rms columns and the note, the comparison's columns and crossings, then the levels.
+    std::string expectedHeader = CSV_HEADER.substr(0, CSV_HEADER.find(",note,") + 5);
+    expectedHeader += ",versus,common_f1_hz,common_f2_hz";
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        expectedHeader += shows(figure, SHOWN_IN_COMPARISONS) ? "," + ratioColumn(figure) : "";
+    }
+    expectedHeader += ",below_percent,above_percent,crossings_hz" +
+                      CSV_HEADER.substr(CSV_HEADER.find(",note,") + 5,
+                                        CSV_HEADER.size() - CSV_HEADER.find(",note,") - 6);
     const auto fieldCount = [](const std::string& line) {
         return std::count(line.begin(), line.end(), ',') + 1;
     };
@@ -310,12 +331,7 @@ TEST_F(CurveFileTest, TheTableHeaderFitsItsRows) {
         std::istringstream lines(run.output);
         std::string header;
         ASSERT_TRUE(std::getline(lines, header));
-        EXPECT_EQ(
-            header,
-            "model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note,"
-            "versus,common_f1_hz,common_f2_hz,acceleration_ratio_db,"
-            "velocity_ratio_db,displacement_ratio_db,below_percent,above_percent,crossings_hz,"
-            "acceleration_level_db,velocity_level_db,displacement_level_db");
+        EXPECT_EQ(header, expectedHeader);
         int rows = 0;
         for (std::string row; std::getline(lines, row); ++rows) {
             EXPECT_EQ(fieldCount(row), fieldCount(header)) << row;

@@ -3,6 +3,7 @@
 // line or a band must be.
 #include "figure/noise_figure.hpp"
 #include "figure/picture_file.hpp"
+#include "noise/model_registry.hpp"
 #include "picture_pixels.hpp"
 #include "test_tools.hpp"
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace nlnm;
@@ -46,6 +48,19 @@ FigureLine line(LineKind kind, std::vector<FigurePoint> points, int curveIndex =
     made.curveIndex = curveIndex;
     made.points = std::move(points);
     return made;
+}
+
+// A model's line in the look of its registry entry.
+FigureLine modelLine(std::string_view key, std::vector<FigurePoint> points) {
+    const BuiltInModel& model = *builtInModelNamed(key);
+    FigureLine made = line(LineKind::MODEL, std::move(points));
+    made.colour = std::string(model.look.colour);
+    made.dashes = std::string(model.look.dashes);
+    return made;
+}
+
+Rgb modelColour(std::string_view key) {
+    return colourFromHex(builtInModelNamed(key)->look.colour);
 }
 
 // The level of a polyline at `period`, straight in log10 of period between its points: what
@@ -87,7 +102,7 @@ TEST(FigurePictureTest, ALinePassesWhereItsPointsSayAtAnySize) {
                                              {20, -165},  {200, -187}, {1e5, -100}};
     NoiseFigure figure;
     figure.title = "A line through its points";
-    figure.lines.push_back(line(LineKind::MODEL_LOW, points));
+    figure.lines.push_back(modelLine("nlnm", points));
     const FigureLayout layout = figureLayout(figure);
     for (const double zoom : {1.0, 2.0}) {
         SCOPED_TRACE(zoom);
@@ -100,7 +115,7 @@ TEST(FigurePictureTest, ALinePassesWhereItsPointsSayAtAnySize) {
             SCOPED_TRACE(period);
             const double x = periodX(layout, period) * zoom;
             const double y = levelY(layout, levelOnLine(points, period)) * zoom;
-            EXPECT_TRUE(colourNear(picture, x, y, colourFromHex(MODEL_LOW_COLOUR), 40, radius))
+            EXPECT_TRUE(colourNear(picture, x, y, modelColour("nlnm"), 40, radius))
                 << describeNear(picture, x, y, radius);
             // And nowhere near above or below it: the line is where the data put it.
             for (const double off : {-10.0, 10.0}) {
@@ -115,13 +130,13 @@ TEST(FigurePictureTest, TheHighModelIsDashedInADarkGreyThatIsNotTheLowModelsBlac
     NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     NoiseFigure figure;
     figure.title = "Dashed and solid";
-    figure.lines.push_back(line(LineKind::MODEL_LOW, {{0.1, -180}, {1e5, -180}}));
-    figure.lines.push_back(line(LineKind::MODEL_HIGH, {{0.1, -100}, {1e5, -100}}));
+    figure.lines.push_back(modelLine("nlnm", {{0.1, -180}, {1e5, -180}}));
+    figure.lines.push_back(modelLine("nhnm", {{0.1, -100}, {1e5, -100}}));
     const FigureLayout layout = figureLayout(figure);
     Picture picture;
     ASSERT_EQ(render(figure, "dashed-and-solid", 1, picture), "");
-    const Rgb black = colourFromHex(MODEL_LOW_COLOUR);
-    const Rgb grey = colourFromHex(MODEL_HIGH_COLOUR);
+    const Rgb black = modelColour("nlnm");
+    const Rgb grey = modelColour("nhnm");
     ASSERT_GE(colourDistance(black, grey), 60) << "the two tones must differ in pixels";
 
     const Tally solid = tallyAlong(picture, layout, 1, -180, 0.2, 5e4, black, 30);
@@ -201,7 +216,7 @@ TEST(FigurePictureTest, CurvesKeepTheirColoursOnTheirLinesOverTheModelsAndInTheL
     NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     NoiseFigure figure;
     figure.title = "Eight curves";
-    figure.lines.push_back(line(LineKind::MODEL_LOW, {{0.1, -197}, {1e5, -197}}));
+    figure.lines.push_back(modelLine("nlnm", {{0.1, -197}, {1e5, -197}}));
     const int curveCount = 8; // the eighth starts the palette again
     for (int k = 0; k < curveCount; ++k) {
         figure.lines.push_back(

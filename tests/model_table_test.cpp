@@ -5,6 +5,8 @@
 #include "reference/published_nhnm.hpp"
 #include "reference/published_nlnm.hpp"
 
+#include "reference/band_rms.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -72,7 +74,7 @@ TEST_F(ModelTableTest, BreakpointsTakeTheRowThatStartsThere) {
 
 // The range and the level beyond its short end are each table's own: the lookup and the band
 // integrations read them from there. The registry is the entries themselves, so that a caller
-// may hold the chosen models as pointers into it.
+// may hold the chosen models as pointers into it; Peterson's two come first, the NLNM first.
 TEST_F(ModelTableTest, EachTableCarriesItsOwnRange) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -80,23 +82,23 @@ TEST_F(ModelTableTest, EachTableCarriesItsOwnRange) {
         double shortPeriodLevel;
         const char* shortPeriodSource;
         double highestFrequency;
-        NoiseBound bound;
+        ReportedShare reportedShare;
     };
     const Case cases[] = {
         // the old LNM above 10 Hz, without end
-        {"nlnm", OLD_MODEL_LEVEL, "old LNM", inf, NoiseBound::LOW},
-        {"nhnm", -inf, "", 10.0, NoiseBound::HIGH}, // nothing above 10 Hz
+        {"nlnm", OLD_MODEL_LEVEL, "old LNM", inf, ReportedShare::BELOW},
+        {"nhnm", -inf, "", 10.0, ReportedShare::ABOVE}, // nothing above 10 Hz
     };
     const std::vector<BuiltInModel>& models = builtInModels();
-    ASSERT_EQ(models.size(), std::size(cases)); // in the order the outputs list them
-    for (std::size_t k = 0; k < models.size(); ++k) {
+    ASSERT_GE(models.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
         const ModelTable& table = models[k].table;
         SCOPED_TRACE(std::string(table.name));
         EXPECT_EQ(models[k].key, c.key);
         EXPECT_EQ(builtInModelNamed(c.key), &models[k]);
         EXPECT_EQ(table.shortPeriodSource, c.shortPeriodSource);
-        EXPECT_EQ(models[k].bound, c.bound);
+        EXPECT_EQ(models[k].reportedShare, c.reportedShare);
         EXPECT_EQ(table.shortestPeriod, 0.1);
         EXPECT_EQ(table.longestPeriod, 100000.0);
         EXPECT_EQ(table.shortPeriodLevel, c.shortPeriodLevel);
@@ -108,10 +110,10 @@ TEST_F(ModelTableTest, EachTableCarriesItsOwnRange) {
 // Each test runs in a process of its own: here the very first use of a model, before the
 // dialogue's start-up step, must answer as after it.
 TEST(ModelRegistryTest, ReadyFromFirstUse) {
-    const BandResult first = integrateBand(1, 10);
-    const double firstLevel = modelLevel(0.17);
+    const BandRms first = nlnmRms(1, 10);
+    const double firstLevel = nlnmLevel(0.17);
     loadModelTable();
-    const BandResult after = integrateBand(1, 10);
+    const BandRms after = nlnmRms(1, 10);
     EXPECT_EQ(first.acceleration, after.acceleration);
     EXPECT_EQ(first.displacement, after.displacement);
     EXPECT_EQ(firstLevel, -166.7);
@@ -121,7 +123,7 @@ TEST(ModelRegistryTest, ReadyFromFirstUse) {
 // The NLNM's own lookup is the lookup of its table, bit for bit.
 TEST_F(ModelTableTest, TheNlnmLookupIsItsTables) {
     for (const double period : {0.05, 0.1, 0.3, 1.0, 15.6, 1000.0, 100000.0, 1e6}) {
-        EXPECT_EQ(modelLevel(period), modelLevel(builtInModelNamed("nlnm")->table, period));
+        EXPECT_EQ(nlnmLevel(period), modelLevel(builtInModelNamed("nlnm")->table, period));
     }
 }
 
@@ -147,7 +149,7 @@ TEST_F(ModelTableTest, LevelsAtTheEdgesAndOutsideTheModel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
-        EXPECT_DOUBLE_EQ(modelLevel(c.period), c.level);
+        EXPECT_DOUBLE_EQ(nlnmLevel(c.period), c.level);
     }
 }
 

@@ -7,6 +7,9 @@
 
 #include "reference/published_nlnm.hpp"
 
+#include "reference/band_rms.hpp"
+#include "reference/curve_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,13 +80,13 @@ double levelInForm(LevelForm form, double accelerationDb, double period) {
     return NAN;
 }
 
-void expectSameBits(const BandResult& a, const BandResult& b) {
+void expectSameBits(const BandRms& a, const BandRms& b) {
     EXPECT_EQ(a.acceleration, b.acceleration);
     EXPECT_EQ(a.velocity, b.velocity);
     EXPECT_EQ(a.displacement, b.displacement);
 }
 
-void expectRelativelyNear(const BandResult& rms, const BandResult& expected, double tolerance) {
+void expectRelativelyNear(const BandRms& rms, const BandRms& expected, double tolerance) {
     EXPECT_NEAR(rms.acceleration / expected.acceleration, 1, tolerance) << "acceleration";
     EXPECT_NEAR(rms.velocity / expected.velocity, 1, tolerance) << "velocity";
     EXPECT_NEAR(rms.displacement / expected.displacement, 1, tolerance) << "displacement";
@@ -230,14 +233,14 @@ TEST_F(NoiseCurveTest, EveryOrderOfThePointsGivesTheSameBits) {
         }
         EXPECT_EQ(curve.longestPeriod, reference.longestPeriod);
         for (const auto& band : {std::pair{1e-5, 10.0}, std::pair{0.01, 0.3}}) {
-            expectSameBits(integrateExactly(curve, band.first, band.second),
-                           integrateExactly(reference, band.first, band.second));
-            expectSameBits(integrateBand(curve, band.first, band.second),
-                           integrateBand(reference, band.first, band.second));
+            expectSameBits(rmsOf(bandMeanSquares(curve, band.first, band.second)),
+                           rmsOf(bandMeanSquares(reference, band.first, band.second)));
+            expectSameBits(rmsOf(integrateBand(curve, band.first, band.second)),
+                           rmsOf(integrateBand(reference, band.first, band.second)));
             const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
             const CurveComparison a = compareCurve(curve, nlnm, band.first, band.second);
             const CurveComparison b = compareCurve(reference, nlnm, band.first, band.second);
-            expectSameBits(a.curve, b.curve);
+            expectSameBits(rmsOf(a.curve), rmsOf(b.curve));
             EXPECT_EQ(a.belowShare, b.belowShare);
             EXPECT_EQ(a.aboveShare, b.aboveShare);
         }
@@ -292,7 +295,7 @@ TEST_F(NoiseCurveTest, ASteepStretchIntegratesToItsExactIntegral) {
         return densityLo * std::pow(lo, 1.0L - power) / std::pow(twoPi, power) *
                std::expm1(s * width) / s;
     };
-    const BandResult result = integrateExactly(curve, 1e-6, 1e-5);
+    const BandRms result = rmsOf(bandMeanSquares(curve, 1e-6, 1e-5));
     EXPECT_NEAR(result.acceleration, static_cast<double>(std::sqrt(meanSquare(0))),
                 1e-6 * result.acceleration);
     EXPECT_NEAR(result.velocity, static_cast<double>(std::sqrt(meanSquare(2))),
@@ -332,8 +335,8 @@ TEST_F(NoiseCurveTest, UnusablePointsAreLeftOut) {
         } else {
             // An empty table covers nothing: no level, no figure, nothing in common.
             EXPECT_EQ(modelLevel(curve, 1), -INF);
-            EXPECT_EQ(integrateExactly(curve, 1e-5, 1e4).acceleration, 0);
-            EXPECT_EQ(integrateBand(curve, 1e-5, 1e4).acceleration, 0);
+            EXPECT_EQ(rmsOf(bandMeanSquares(curve, 1e-5, 1e4)).acceleration, 0);
+            EXPECT_EQ(rmsOf(integrateBand(curve, 1e-5, 1e4)).acceleration, 0);
             EXPECT_FALSE(compareCurve(curve, builtInModelNamed("nlnm")->table, 1e-5, 1e4).overlaps);
         }
     }
@@ -341,7 +344,7 @@ TEST_F(NoiseCurveTest, UnusablePointsAreLeftOut) {
 
 // Copies share the rows and a move hands them over: either outlives the table it came from.
 TEST_F(NoiseCurveTest, TablesCopyAndMoveWithTheirRows) {
-    const BandResult expected = integrateExactly(curveTable("a", nlnmPoints(0)), 0.01, 1);
+    const BandRms expected = rmsOf(bandMeanSquares(curveTable("a", nlnmPoints(0)), 0.01, 1));
     std::vector<ModelTable> kept;
     {
         ModelTable original = curveTable("a", nlnmPoints(0));
@@ -351,7 +354,7 @@ TEST_F(NoiseCurveTest, TablesCopyAndMoveWithTheirRows) {
     kept.push_back(kept[0]);
     for (const ModelTable& table : kept) {
         EXPECT_EQ(table.name, "a");
-        expectSameBits(integrateExactly(table, 0.01, 1), expected);
+        expectSameBits(rmsOf(bandMeanSquares(table, 0.01, 1)), expected);
     }
 }
 
@@ -364,13 +367,13 @@ TEST_F(NoiseCurveTest, ClosedFormsOfFlatAndOneOverFCurves) {
     const double w2 = 4 * PI * PI;
     const double w4 = w2 * w2;
     auto flat = [&](double f1, double f2) {
-        return BandResult{std::sqrt(d * (f2 - f1)), std::sqrt(d * (1 / f1 - 1 / f2) / w2),
-                          std::sqrt(d * (1 / std::pow(f1, 3) - 1 / std::pow(f2, 3)) / (3 * w4))};
+        return BandRms{std::sqrt(d * (f2 - f1)), std::sqrt(d * (1 / f1 - 1 / f2) / w2),
+                       std::sqrt(d * (1 / std::pow(f1, 3) - 1 / std::pow(f2, 3)) / (3 * w4))};
     };
     auto oneOverF = [&](double f1, double f2) {
-        return BandResult{std::sqrt(d * std::log(f2 / f1)),
-                          std::sqrt(d * (1 / (f1 * f1) - 1 / (f2 * f2)) / (2 * w2)),
-                          std::sqrt(d * (1 / std::pow(f1, 4) - 1 / std::pow(f2, 4)) / (4 * w4))};
+        return BandRms{std::sqrt(d * std::log(f2 / f1)),
+                       std::sqrt(d * (1 / (f1 * f1) - 1 / (f2 * f2)) / (2 * w2)),
+                       std::sqrt(d * (1 / std::pow(f1, 4) - 1 / std::pow(f2, 4)) / (4 * w4))};
     };
     const ModelTable flatCurve = curveTable("flat", {{1, -150}, {100, -150}});
     const ModelTable oneOverFCurve = curveTable("1/f", {{1, -150}, {100, -130}});
@@ -378,7 +381,7 @@ TEST_F(NoiseCurveTest, ClosedFormsOfFlatAndOneOverFCurves) {
         const ModelTable& curve;
         double f1;
         double f2;
-        BandResult expected;
+        BandRms expected;
     };
     const Case cases[] = {
         {flatCurve, 0.01, 1, flat(0.01, 1)},
@@ -389,12 +392,12 @@ TEST_F(NoiseCurveTest, ClosedFormsOfFlatAndOneOverFCurves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.curve.name << ", " << c.f1 << " to " << c.f2);
-        expectRelativelyNear(integrateExactly(c.curve, c.f1, c.f2), c.expected, 1e-13);
+        expectRelativelyNear(rmsOf(bandMeanSquares(c.curve, c.f1, c.f2)), c.expected, 1e-13);
     }
     // A hair off 1/f the integral is still the logarithm's to within the hair: a difference of
     // powers over a + 1 = -1e-10 would lose six digits to rounding.
     const ModelTable nearlyOneOverF = curveTable("near 1/f", {{1, -150}, {100, -130 + 2e-9}});
-    expectRelativelyNear(integrateExactly(nearlyOneOverF, 0.01, 1), oneOverF(0.01, 1), 1e-8);
+    expectRelativelyNear(rmsOf(bandMeanSquares(nearlyOneOverF, 0.01, 1)), oneOverF(0.01, 1), 1e-8);
 }
 
 // A spectral line 0.01 % wide at 1 Hz, 100 dB above a floor of -200 dB, with flanks 1e-9 wide:
@@ -416,15 +419,15 @@ TEST_F(NoiseCurveTest, ANarrowSpectralLineCountsWhole) {
                            density * (1 / std::pow(lo, 3) - 1 / std::pow(hi, 3)) / (3 * w2 * w2)};
     };
     auto sum = [](const MeanSquares& a, const MeanSquares& b, const MeanSquares& c) {
-        return BandResult{std::sqrt(a.acceleration + b.acceleration + c.acceleration),
-                          std::sqrt(a.velocity + b.velocity + c.velocity),
-                          std::sqrt(a.displacement + b.displacement + c.displacement)};
+        return BandRms{std::sqrt(a.acceleration + b.acceleration + c.acceleration),
+                       std::sqrt(a.velocity + b.velocity + c.velocity),
+                       std::sqrt(a.displacement + b.displacement + c.displacement)};
     };
     const double middle = (lineLow + lineHigh) / 2;
     struct Case {
         double f1;
         double f2;
-        BandResult expected;
+        BandRms expected;
     };
     const Case cases[] = {
         {0.5, 2,
@@ -436,7 +439,7 @@ TEST_F(NoiseCurveTest, ANarrowSpectralLineCountsWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.f1 << " to " << c.f2 << " Hz");
-        expectRelativelyNear(integrateExactly(curve, c.f1, c.f2), c.expected, 1e-5);
+        expectRelativelyNear(rmsOf(bandMeanSquares(curve, c.f1, c.f2)), c.expected, 1e-5);
     }
 }
 
@@ -463,15 +466,17 @@ TEST_F(NoiseCurveTest, TheNlnmAsACurveInEveryFormGivesTheNlnmsFigures) {
             const ModelTable curve = curveTable("nlnm", ordered);
             for (const auto& band : bands) {
                 SCOPED_TRACE(testing::Message() << band[0] << " to " << band[1] << " Hz");
-                expectRelativelyNear(integrateExactly(curve, band[0], band[1]),
-                                     integrateBand(nlnm, band[0], band[1]), 2e-3);
+                expectRelativelyNear(rmsOf(bandMeanSquares(curve, band[0], band[1])),
+                                     rmsOf(integrateBand(nlnm, band[0], band[1])), 2e-3);
             }
             const CurveComparison comparison = compareCurve(curve, nlnm, 0.01, 10);
             ASSERT_TRUE(comparison.overlaps);
             for (const auto& [curveRms, modelRms] :
-                 {std::pair{comparison.curve.acceleration, comparison.model.acceleration},
-                  std::pair{comparison.curve.velocity, comparison.model.velocity},
-                  std::pair{comparison.curve.displacement, comparison.model.displacement}}) {
+                 {std::pair{rmsOf(comparison.curve).acceleration,
+                            rmsOf(comparison.model).acceleration},
+                  std::pair{rmsOf(comparison.curve).velocity, rmsOf(comparison.model).velocity},
+                  std::pair{rmsOf(comparison.curve).displacement,
+                            rmsOf(comparison.model).displacement}}) {
                 EXPECT_EQ(std::round(decibelRatio(curveRms, modelRms) * 10), 0.0);
             }
         }
@@ -487,10 +492,14 @@ TEST_F(NoiseCurveTest, SixDecibelsUnderTheNlnm) {
         SCOPED_TRACE(testing::Message() << band.first << " to " << band.second << " Hz");
         const CurveComparison comparison = compareCurve(curve, nlnm, band.first, band.second);
         ASSERT_TRUE(comparison.overlaps);
-        EXPECT_NEAR(decibelRatio(comparison.curve.acceleration, comparison.model.acceleration),
+        EXPECT_NEAR(decibelRatio(rmsOf(comparison.curve).acceleration,
+                                 rmsOf(comparison.model).acceleration),
                     -6.0, 0.05);
-        EXPECT_NEAR(decibelRatio(comparison.curve.velocity, comparison.model.velocity), -6.0, 0.05);
-        EXPECT_NEAR(decibelRatio(comparison.curve.displacement, comparison.model.displacement),
+        EXPECT_NEAR(
+            decibelRatio(rmsOf(comparison.curve).velocity, rmsOf(comparison.model).velocity), -6.0,
+            0.05);
+        EXPECT_NEAR(decibelRatio(rmsOf(comparison.curve).displacement,
+                                 rmsOf(comparison.model).displacement),
                     -6.0, 0.05);
         EXPECT_EQ(comparison.belowShare, 1.0);
         EXPECT_EQ(comparison.aboveShare, 0.0);
@@ -618,11 +627,13 @@ TEST_F(NoiseCurveTest, TheCommonPartOfBandCurveAndModel) {
         EXPECT_EQ(comparison.lower, c.lower);
         EXPECT_EQ(comparison.upper, c.upper);
         if (c.overlaps) {
-            expectSameBits(comparison.curve, integrateExactly(c.curve, c.lower, c.upper));
-            expectSameBits(comparison.model, integrateExactly(c.model, c.lower, c.upper));
+            expectSameBits(rmsOf(comparison.curve),
+                           rmsOf(bandMeanSquares(c.curve, c.lower, c.upper)));
+            expectSameBits(rmsOf(comparison.model),
+                           rmsOf(bandMeanSquares(c.model, c.lower, c.upper)));
         } else {
-            expectSameBits(comparison.curve, {0, 0, 0});
-            expectSameBits(comparison.model, {0, 0, 0});
+            expectSameBits(rmsOf(comparison.curve), {0, 0, 0});
+            expectSameBits(rmsOf(comparison.model), {0, 0, 0});
             EXPECT_EQ(comparison.belowShare, 0);
             EXPECT_EQ(comparison.aboveShare, 0);
         }
@@ -646,13 +657,13 @@ TEST_F(NoiseCurveTest, AbsurdCurvesGiveFiniteFigures) {
              {std::pair{0.0, DBL_MAX}, std::pair{1e-5, 1e4}, std::pair{1.0, 2.0}}) {
             SCOPED_TRACE(testing::Message() << points.front().period << " s curve, " << band.first
                                             << " to " << band.second << " Hz");
-            const BandResult rms = integrateExactly(curve, band.first, band.second);
+            const BandRms rms = rmsOf(bandMeanSquares(curve, band.first, band.second));
             const CurveComparison comparison = compareCurve(curve, nlnm, band.first, band.second);
             for (const double figure :
-                 {rms.acceleration, rms.velocity, rms.displacement, comparison.curve.acceleration,
-                  comparison.curve.velocity, comparison.curve.displacement,
-                  comparison.model.acceleration, comparison.model.velocity,
-                  comparison.model.displacement}) {
+                 {rms.acceleration, rms.velocity, rms.displacement,
+                  rmsOf(comparison.curve).acceleration, rmsOf(comparison.curve).velocity,
+                  rmsOf(comparison.curve).displacement, rmsOf(comparison.model).acceleration,
+                  rmsOf(comparison.model).velocity, rmsOf(comparison.model).displacement}) {
                 EXPECT_TRUE(std::isfinite(figure));
             }
             EXPECT_GE(comparison.belowShare, 0);

@@ -239,8 +239,10 @@ TEST(FigureColoursTest, TwentyOneCurvesInDistinctLooks) {
 TEST(FigureSvgTest, ASelfContainedDocumentWithItsAxesAndLegend) {
     NoiseFigure figure;
     figure.title = "Station ABC";
-    figure.lines.push_back({"NLNM", "1.2e-9 m/s^2", LineKind::MODEL_LOW, 0, {{1, -160}}, {}});
-    figure.lines.push_back({"NHNM", "", LineKind::MODEL_HIGH, 0, {{1, -100}, {10, -100}}, {}});
+    figure.lines.push_back(
+        {"NLNM", "1.2e-9 m/s^2", LineKind::MODEL, 0, {{1, -160}}, {}, "#000000", ""});
+    figure.lines.push_back(
+        {"NHNM", "", LineKind::MODEL, 0, {{1, -100}, {10, -100}}, {}, "#555555", "9 5"});
     figure.lines.push_back(curve({{1, -140}, {10, -130}}));
     const std::string svg = svgOf(figure);
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
@@ -265,8 +267,8 @@ TEST(FigureSvgTest, ASelfContainedDocumentWithItsAxesAndLegend) {
         EXPECT_EQ(svg.find(absent), std::string::npos) << absent;
     }
     // A lone point draws no line, but is named in the legend with its swatch.
-    EXPECT_EQ(pathsOfColour(svg, MODEL_LOW_COLOUR).size(), 1u);
-    EXPECT_EQ(pathsOfColour(svg, MODEL_HIGH_COLOUR).size(), 2u);
+    EXPECT_EQ(pathsOfColour(svg, "#000000").size(), 1u);
+    EXPECT_EQ(pathsOfColour(svg, "#555555").size(), 2u);
     EXPECT_EQ(countOf(svg, "stroke-dasharray=\"9 5\""), 2u);
 }
 

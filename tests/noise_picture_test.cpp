@@ -15,6 +15,8 @@
 #include "reference/published_nhnm.hpp"
 #include "reference/published_nlnm.hpp"
 
+#include "reference/curve_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,8 +30,10 @@ using namespace nlnm;
 namespace {
 
 const Rgb WHITE{255, 255, 255};
-const Rgb NLNM_TONE = colourFromHex(MODEL_LOW_COLOUR);
-const Rgb NHNM_TONE = colourFromHex(MODEL_HIGH_COLOUR);
+// A model's line is in its entry's colour.
+Rgb modelTone(std::string_view key) {
+    return colourFromHex(builtInModelNamed(key)->look.colour);
+}
 
 // The grey shade of the bands over white: one band at 0.3, each of several at 0.15.
 Rgb shade(double opacity) {
@@ -92,7 +96,7 @@ void expectShade(const Rendered& rendered, double period, double level, Rgb expe
 void expectModels(const Rendered& rendered, bool nhnm) {
     for (const double period : {0.25, 3.0, 50.0}) {
         expectLineAt(rendered, period, publishedLevel(PUBLISHED_NLNM, PUBLISHED_ROWS, period),
-                     NLNM_TONE, "the NLNM");
+                     modelTone("nlnm"), "the NLNM");
     }
     if (!nhnm) {
         return;
@@ -104,7 +108,7 @@ void expectModels(const Rendered& rendered, bool nhnm) {
             const double at = period * step;
             const double level = publishedLevel(PUBLISHED_NHNM, PUBLISHED_NHNM_ROWS, at);
             seen = seen || colourNear(rendered.picture, periodX(rendered.layout, at),
-                                      levelY(rendered.layout, level), NHNM_TONE, 40, 2);
+                                      levelY(rendered.layout, level), modelTone("nhnm"), 40, 2);
         }
         EXPECT_TRUE(seen) << "the NHNM near " << period << " s";
     }
@@ -156,8 +160,8 @@ TEST(NoisePictureTest, ACurvesLegendGivesItsDecibelsAgainstTheFirstModel) {
     const CurveVersusModel versus = compareWithModel(answer, *tables.models.front());
     const std::string expected =
         ", " +
-        signedDecibels(*ratioDecibels(versus.comparison.curve.acceleration,
-                                      versus.comparison.model.acceleration)) +
+        signedDecibels(*ratioDecibels(versus.curveFigures.values[ACCELERATION_FIGURE],
+                                      versus.modelFigures.values[ACCELERATION_FIGURE])) +
         " dB vs NLNM";
     EXPECT_EQ(site.detail.substr(site.detail.size() - expected.size()), expected) << site.detail;
     EXPECT_EQ(expected.substr(0, 3), ", +"); // well above the NLNM
@@ -316,10 +320,10 @@ TEST(NoisePictureTest, AGridDrawsEachLinesBandLevelsAsSteps) {
     const Rendered rendered =
         renderRun("grid_steps", {"--per-decade", "1", "0.01", "10"}, bands, tables);
     EXPECT_EQ(rendered.run.status, 0);
-    const Rgb black = colourFromHex(MODEL_LOW_COLOUR);
+    const Rgb black = modelTone("nlnm");
     for (const FrequencyBand& each : bands) {
-        const double level =
-            *bandLevel(answerBand(tables.models.front()->table, each), &BandResult::acceleration);
+        const double level = *bandLevel(answerBand(tables.models.front()->table, each),
+                                        ANSWER_FIGURES[ACCELERATION_FIGURE]);
         // Halfway across the band in log period, where no model row breaks the step.
         const double middle = std::sqrt(1 / each.f1 / each.f2);
         EXPECT_TRUE(colourNear(rendered.picture, periodX(rendered.layout, middle),

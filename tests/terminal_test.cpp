@@ -1,5 +1,6 @@
 // The dialogue at a real pseudo-terminal, as a person types it: keys go in as bytes, and the
 // answers and result lines that come back are read off the screen.
+#include "answer/answer_figures.hpp"
 #include "console/line_editor.hpp"
 
 #include "test_tools.hpp"
@@ -35,7 +36,8 @@ const std::string CTRL_Z = "\x1a";
 constexpr auto PATIENCE = std::chrono::seconds(20); // a sanitizer build starts slowly
 
 std::string resultLine(std::string_view band) {
-    return "NLNM acceleration between " + std::string(band) + " Hz is ";
+    return "NLNM" + lineLabel(ANSWER_FIGURES[ACCELERATION_FIGURE]) + " " + std::string(band) +
+           " Hz is ";
 }
 
 // A scratch folder that holds the named files.

@@ -47,11 +47,7 @@ Psd.__doc__ = """Levels at frequencies, in dB re 1 (m/s^2)^2/Hz, 1 (m/s)^2/Hz an
 
 NaN where the table has no level: the NHNM above 10 Hz, a curve outside its points."""
 
-Comparison = _collections.namedtuple(
-    "Comparison",
-    [figure + "_db" for figure in _core.FIGURES]
-    + ["common_f1_hz", "common_f2_hz", "below_percent", "above_percent", "crossings_hz"],
-)
+Comparison = _collections.namedtuple("Comparison", list(_core.COMPARISON_FIELDS))
 Comparison.__doc__ = """A curve against a model over the part of a band that both cover.
 
 The curve's rms over the model's in dB for each figure; the common part's edges in Hz; and the

@@ -79,14 +79,34 @@ def csv_rows(f1, f2):
     )
 
 
-def check_figures(figures, row, columns):
-    for value, column in zip(figures[:3], columns):
-        assert same(value, row[column]), (column, value, row[column])
+# The quantities a curve file's level may be of, each as dB, a PSD or an ASD.
+CURVE_QUANTITIES = ("acceleration", "velocity", "displacement")
 
 
-RMS_COLUMNS = ["acceleration_m_s2", "velocity_m_s", "displacement_m"]
-LEVEL_COLUMNS = ["acceleration_level_db", "velocity_level_db", "displacement_level_db"]
-RATIO_COLUMNS = ["acceleration_ratio_db", "velocity_ratio_db", "displacement_ratio_db"]
+def check_figures(values, row, columns):
+    """Each figure's value against its CSV column; a figure the table has no column for has no
+    value there."""
+    for value, column in zip(values, columns):
+        if column in row:
+            assert same(value, row[column]), (column, value, row[column])
+        else:
+            assert math.isnan(value), column
+
+
+# The CSV columns of the figures, from the fields of the module's tuples: the rms columns stand
+# between f2_hz and the note, in the order of Figures; a band level's column is its field's name
+# with _level_db, a comparison's with _ratio_db in place of _db.
+def rms_columns(row):
+    names = list(row)
+    return names[names.index("f2_hz") + 1 : names.index("note")]
+
+
+LEVEL_COLUMNS = [field + "_level_db" for field in nlnm_rms._core.FIGURES]
+COMMON_FIELDS = ["common_f1_hz", "common_f2_hz", "below_percent", "above_percent"]
+RATIO_FIELDS = [
+    field for field in nlnm_rms.Comparison._fields if field not in COMMON_FIELDS + ["crossings_hz"]
+]
+RATIO_COLUMNS = [field[: -len("_db")] + "_ratio_db" for field in RATIO_FIELDS]
 
 
 @pytest.mark.parametrize("f1,f2", BANDS)
@@ -104,17 +124,14 @@ def test_every_figure_is_the_csv_double(f1, f2):
             answer = curve.rms(f1, f2)
             levels = curve.levels(f1, f2)
             compared = curve.compare(row["versus"], f1, f2)
-            check_figures(compared, row, RATIO_COLUMNS)
-            for value, column in zip(
-                compared[3:], ["common_f1_hz", "common_f2_hz", "below_percent", "above_percent"]
-            ):
-                assert same(value, row[column]), (column, value, row[column])
+            check_figures([getattr(compared, f) for f in RATIO_FIELDS], row, RATIO_COLUMNS)
+            check_figures([getattr(compared, f) for f in COMMON_FIELDS], row, COMMON_FIELDS)
             cells = row["crossings_hz"].split(";") if row["crossings_hz"] else []
             assert compared.crossings_hz.dtype == np.float64
             assert len(compared.crossings_hz) == len(cells), (compared.crossings_hz, cells)
             for value, cell in zip(compared.crossings_hz, cells):
                 assert same(value, cell), (value, cell)
-        check_figures(answer, row, RMS_COLUMNS)
+        check_figures(answer, row, rms_columns(row))
         check_figures(levels, row, LEVEL_COLUMNS)
         assert answer.notes == row["note"] == levels.notes
 
@@ -123,11 +140,15 @@ def test_arrays_give_what_scalars_give():
     f1 = np.array([f for f, _ in BANDS])
     f2 = np.array([f for _, f in BANDS])
     loaded = curves()
-    cases = [(lambda a, b, m=m: nlnm_rms.band(a, b, m), 4) for m in nlnm_rms.models()]
-    cases += [(nlnm_rms.levels, 4)]
+    figures = len(nlnm_rms.Figures._fields)
+    comparisons = len(nlnm_rms.Comparison._fields)
+    cases = [(lambda a, b, m=m: nlnm_rms.band(a, b, m), figures) for m in nlnm_rms.models()]
+    cases += [(nlnm_rms.levels, figures)]
     for curve in loaded.values():
-        cases += [(curve.rms, 4), (curve.levels, 4)]
-        cases += [(lambda a, b, c=curve, m=m: c.compare(m, a, b), 8) for m in nlnm_rms.models()]
+        cases += [(curve.rms, figures), (curve.levels, figures)]
+        cases += [
+            (lambda a, b, c=curve, m=m: c.compare(m, a, b), comparisons) for m in nlnm_rms.models()
+        ]
     for call, fields in cases:
         arrays = call(f1, f2)
         assert len(arrays) == fields
@@ -172,7 +193,7 @@ def listing(*arguments):
 def test_model_and_curve_levels_are_the_listing_doubles():
     points = ["1e-5", "1e-3", "0.1", "1", "10", "20", "1e4"]
     rows = listing(
-        "--model", "both", "--psd", str(SENSOR), "--psd-columns", VAULT_COLUMNS,
+        "--model", "all", "--psd", str(SENSOR), "--psd-columns", VAULT_COLUMNS,
         "--psd", str(VAULT), *points,
     )
     frequencies = np.array([float(p) for p in points])
@@ -213,8 +234,7 @@ def test_grids_are_the_csv_edges(arguments, grid):
     # A grid's arrays are bands that band() answers as the CSV does.
     answer = nlnm_rms.band(lower, upper)
     for k, row in enumerate(rows):
-        check_figures([answer.acceleration[k], answer.velocity[k], answer.displacement[k]], row,
-                      RMS_COLUMNS)
+        check_figures([values[k] for values in answer[:-1]], row, rms_columns(row))
 
 
 def points_of(path, skip_header):
@@ -254,7 +274,7 @@ def test_a_curve_from_arrays_is_the_curve_from_its_file(tmp_path, reverse):
         for name in ("rms", "levels"):
             got = getattr(from_arrays, name)(f1, f2)
             expected = getattr(from_file, name)(f1, f2)
-            for a, b in zip(got[:3], expected[:3]):
+            for a, b in zip(got[:-1], expected[:-1]):
                 assert a.tobytes() == b.tobytes()
             assert got.notes == expected.notes
         for model in nlnm_rms.models():
@@ -327,6 +347,9 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
     bare = write(tmp_path, "bare.txt", "1 -170\n2 -171\n")
     missing = str(tmp_path / "missing.csv")
     nlnm_file = write(tmp_path, "NLNM.csv", "frequency_hz,acceleration_db\n1,-170\n2,-171\n")
+    # Every model the module has, as a message lists them: "nlnm or nhnm".
+    keys = nlnm_rms.models()
+    model_names = ", ".join(keys[:-1]) + " or " + keys[-1]
     cases = [
         (lambda: nlnm_rms.band(1, 0.5), ValueError, "f2 must be higher than f1"),
         (lambda: nlnm_rms.band([1, 2, 3, 4], [2, 3, 4, 3.5]), ValueError,
@@ -353,8 +376,8 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
          'band 1: "2\\x00" is not a number with a unit: Hz, mHz, kHz or s'),
         (lambda: nlnm_rms.grid(1, "10\x00", per_octave=3), ValueError,
          '"10\\x00" is not a number with a unit: Hz, mHz, kHz or s'),
-        (lambda: nlnm_rms.band(1, 2, "both"), ValueError, '"both" is not one model: nlnm or nhnm'),
-        (lambda: nlnm_rms.band(1, 2, "lnm"), ValueError, '"lnm" is not a model: nlnm or nhnm'),
+        (lambda: nlnm_rms.band(1, 2, "both"), ValueError, '"both" is not one model: ' + model_names),
+        (lambda: nlnm_rms.band(1, 2, "lnm"), ValueError, '"lnm" is not a model: ' + model_names),
         (lambda: nlnm_rms.band(1, 2, None), TypeError, "a model is named by a text, not NoneType"),
         (lambda: nlnm_rms.band(None, 2), TypeError, "f1 holds NoneType: an edge is a number or a text"),
         (lambda: nlnm_rms.band(True, 2), TypeError,
@@ -407,14 +430,14 @@ def test_faults_raise_their_exception_with_the_programs_message(tmp_path):
          '"hz" is not an axis: frequency_hz or period_s'),
         (lambda: nlnm_rms.Curve([1, 2], [1, 2], form="db"), ValueError,
          '"db" is not a level form: ' + ", ".join(
-             f"{q}_{f}" for f in ("db", "psd", "asd") for q in nlnm_rms._core.FIGURES)),
+             f"{q}_{f}" for f in ("db", "psd", "asd") for q in CURVE_QUANTITIES)),
         (lambda: nlnm_rms.read_curve(bad), ValueError, f"{bad}: line 3: a density must be positive"),
         (lambda: nlnm_rms.read_curve(bare), ValueError,
          f'{bare}: no header names its columns: name them with columns="AXIS,LEVEL", '
          'such as columns="period_s,acceleration_db"'),
         (lambda: nlnm_rms.read_curve(bare, columns="period_s"), ValueError,
          'columns takes "AXIS,LEVEL": frequency_hz or period_s, then one of '
-         + ", ".join(f"{q}_{f}" for f in ("db", "psd", "asd") for q in nlnm_rms._core.FIGURES)
+         + ", ".join(f"{q}_{f}" for f in ("db", "psd", "asd") for q in CURVE_QUANTITIES)
          + '; not "period_s"'),
     ]
     for call, kind, message in cases:
