@@ -9,14 +9,6 @@
 
 namespace nlnm {
 
-ShortestText shortestText(double value) {
-    ShortestText text;
-    const std::to_chars_result written =
-        std::to_chars(text.digits, text.digits + sizeof text.digits, value);
-    text.length = static_cast<std::size_t>(written.ptr - text.digits);
-    return text;
-}
-
 namespace {
 
 // The length of the well-formed UTF-8 sequence at the start of `text`: 1 to 4, or 0 where its

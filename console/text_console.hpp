@@ -24,14 +24,21 @@ struct TextConsole {
     bool editsLines = false;
 };
 
+// Room for a shortest text: its sign, 17 digits, point and "e-308" at most, and room to spare.
+constexpr std::size_t SHORTEST_TEXT_ROOM = 32;
+
 // The shortest decimal text that reads back as the same double, independent of the locale:
 // 0.1 as "0.1", 1e-5 as "1e-05", infinity as "inf".
 struct ShortestText {
-    char digits[32]; // sign, 17 digits, point and "e-308" at most
+    char digits[SHORTEST_TEXT_ROOM];
     std::size_t length;
     std::string_view view() const { return {digits, length}; }
 };
 ShortestText shortestText(double value);
+
+// The same text written at `at`, which has room for SHORTEST_TEXT_ROOM bytes, any of which it
+// may fill; where the text ends. For a table of many numbers, which makes each in its place.
+char* writeShortestText(char* at, double value);
 
 // `value` with exactly `decimals` digits after the point (0 or more), rounded from its exact
 // binary value, independent of the locale: 3.4 with 2 decimals as "3.40". Empty for a value

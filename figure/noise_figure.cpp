@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string_view>
 
 namespace nlnm {
@@ -15,10 +17,11 @@ static_assert(sizeof DECADE_VALUES / sizeof DECADE_VALUES[0] ==
                   LONGEST_PERIOD_DECADE - SHORTEST_PERIOD_DECADE + 1,
               "one power of ten for each decade of the widest axis");
 
-// Okabe and Ito's palette without its black, which is the NLNM's, and with a dark yellow
-// (#A08C00) for its pale one (#F0E442), which a thin line on white does not show.
-constexpr const char* CURVE_COLOURS[] = {"#E69F00", "#56B4E9", "#009E73", "#A08C00",
-                                         "#0072B2", "#D55E00", "#CC79A7"};
+// Okabe and Ito's vermilion, blue, bluish green and reddish purple, told apart by colour-blind
+// readers; a dark yellow for their yellow (#F0E442), and Tol's indigo and wine for their orange
+// and sky blue, which a thin line printed on white hardly shows (no luma above 0.6 of white's).
+constexpr const char* CURVE_COLOURS[] = {"#D55E00", "#0072B2", "#009E73", "#CC79A7",
+                                         "#A08C00", "#332288", "#882255"};
 constexpr int CURVE_COLOUR_COUNT = sizeof CURVE_COLOURS / sizeof CURVE_COLOURS[0];
 // A dash pattern for each round of the colours, as a second cue: the first seven curves are
 // solid and told by colour alone, the next seven dashed, and so on; 42 curves in distinct looks.
@@ -26,8 +29,10 @@ constexpr const char* CURVE_DASHES[] = {"", "12 4", "5 4", "12 4 3 4", "3 3", "1
 constexpr int CURVE_DASH_COUNT = sizeof CURVE_DASHES / sizeof CURVE_DASHES[0];
 
 constexpr double LINE_WIDTH = 2;
-constexpr double STEP_WIDTH = 1.5; // a line's band levels over a grid
-constexpr double BAND_TICK = 8;    // a grid's band edges along the bottom
+// A line's band levels over a grid: half as wide and half as strong as the line itself.
+constexpr double STEP_WIDTH = 1;
+constexpr double STEP_OPACITY = 0.5;
+constexpr double BAND_TICK = 8; // a grid's band edges along the bottom
 constexpr const char* BAND_TICK_COLOUR = "#7F7F7F";
 constexpr double FRAME_WIDTH = 1;
 constexpr double GRID_WIDTH = 0.6;
@@ -38,6 +43,8 @@ constexpr const char* DETAIL_COLOUR = "#404040";
 constexpr const char* BAND_COLOUR = "#7F7F7F";
 constexpr double ONE_BAND_OPACITY = 0.3;
 constexpr double BAND_OPACITY = 0.15; // each of several
+constexpr const char* BAND_EDGE_COLOUR = "#7F7F7F";
+constexpr double BAND_EDGE_WIDTH = 0.8;
 constexpr const char* OLD_LEVEL_DASHES = "2 3";
 
 constexpr double MAJOR_TICK = 6;
@@ -52,8 +59,9 @@ constexpr double LEVEL_LABEL_RIGHT = PLOT_LEFT - MAJOR_TICK - 3;
 constexpr double LEVEL_TITLE_X = 18; // the baseline of the upright title
 constexpr double AXIS_TITLE_SIZE = 12;
 constexpr double LABEL_SIZE = 11;
+constexpr double EXPONENT_SIZE = 8;
+constexpr double EXPONENT_RISE = 5;
 constexpr double LEGEND_TEXT_SIZE = 12;
-constexpr double LEGEND_DETAIL_GAP = 14;
 static_assert(LEGEND_TOP > PERIOD_TITLE_BASELINE, "the legend starts below the axis title");
 
 // Beyond a million dB a level is off the plot by any measure; held there, its segments keep
@@ -73,10 +81,12 @@ constexpr std::size_t MOST_SEPARATE_BANDS = 200;
 
 // A legend row's room in characters of its text size, counted at 0.65 of the size each, more
 // than the average width of a sans-serif text, so that nothing runs off the picture's right
-// edge; the gap before a line's detail as characters; and the least of a name that is shown.
+// edge and no column runs into the next; the gap between its columns as characters; and the
+// least of a name that is shown.
+constexpr double LEGEND_CHARACTER_WIDTH = 0.65 * LEGEND_TEXT_SIZE;
 constexpr auto LEGEND_ROW_CHARACTERS = static_cast<std::size_t>(
-    (FIGURE_WIDTH - LEGEND_TEXT_LEFT - LEGEND_BOTTOM_MARGIN) / (0.65 * LEGEND_TEXT_SIZE));
-constexpr std::size_t LEGEND_DETAIL_CHARACTERS = 2;
+    (FIGURE_WIDTH - LEGEND_TEXT_LEFT - LEGEND_BOTTOM_MARGIN) / LEGEND_CHARACTER_WIDTH);
+constexpr std::size_t LEGEND_COLUMN_GAP = 2;
 constexpr std::size_t LEGEND_LEAST_NAME_CHARACTERS = 12;
 
 // The characters of UTF-8 `text`: its bytes that do not continue a character.
@@ -127,43 +137,51 @@ bool drawable(const FigurePoint& point) {
     return std::isfinite(point.level) && std::isfinite(point.period) && point.period > 0;
 }
 
-// The decade of the largest power of ten at or below `period`, within the widest axis.
-int decadeAtOrBelow(double period) {
-    int decade = SHORTEST_PERIOD_DECADE;
-    for (int k = SHORTEST_PERIOD_DECADE; k <= LONGEST_PERIOD_DECADE; ++k) {
-        if (DECADE_VALUES[k - SHORTEST_PERIOD_DECADE] <= period) {
-            decade = k;
-        }
+// The least and greatest of values taken, such as log10 periods or levels.
+struct Extent {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void take(double value) {
+        low = std::min(low, value);
+        high = std::max(high, value);
     }
-    return decade;
-}
+    bool any() const { return low <= high; }
+};
 
-// The decade of the smallest power of ten at or above `period`, within the widest axis.
-int decadeAtOrAbove(double period) {
-    for (int k = SHORTEST_PERIOD_DECADE; k <= LONGEST_PERIOD_DECADE; ++k) {
-        if (DECADE_VALUES[k - SHORTEST_PERIOD_DECADE] >= period) {
-            return k;
-        }
-    }
-    return LONGEST_PERIOD_DECADE;
-}
-
-void widenPeriods(FigureLayout& layout, double period) {
+void takePeriod(Extent& periods, double period) {
     if (std::isfinite(period) && period > 0) {
-        layout.shortestDecade = std::min(layout.shortestDecade, decadeAtOrBelow(period));
-        layout.longestDecade = std::max(layout.longestDecade, decadeAtOrAbove(period));
+        periods.take(std::log10(period));
     }
 }
 
-// "0.001" to "1000" written out, "1e4" and "1e-4" beyond: as a seismologist reads a decade.
-std::string decadeText(int decade) {
-    if (decade >= 0 && decade <= 3) {
-        return "1" + std::string(static_cast<std::size_t>(decade), '0');
+// The levels that `points` draw between log10 periods `low` and `high`: their drawn points
+// there, and where a segment crosses either end, as it is drawn, straight in log period.
+void takeLevels(Extent& levels, const std::vector<FigurePoint>& points, double low, double high) {
+    bool havePrevious = false;
+    double previousAt = 0;
+    double previousLevel = 0;
+    for (const FigurePoint& point : points) {
+        if (!drawable(point)) {
+            havePrevious = false;
+            continue;
+        }
+        const double at = std::log10(point.period);
+        const double level = std::clamp(point.level, LOWEST_LEVEL_LIMIT, HIGHEST_LEVEL_LIMIT);
+        if (at >= low && at <= high) {
+            levels.take(level);
+        }
+        if (havePrevious) {
+            for (const double edge : {low, high}) {
+                if ((previousAt - edge) * (at - edge) < 0) {
+                    levels.take(previousLevel +
+                                (level - previousLevel) * (edge - previousAt) / (at - previousAt));
+                }
+            }
+        }
+        havePrevious = true;
+        previousAt = at;
+        previousLevel = level;
     }
-    if (decade < 0 && decade >= -3) {
-        return "0." + std::string(static_cast<std::size_t>(-decade - 1), '0') + "1";
-    }
-    return "1e" + std::to_string(decade);
 }
 
 void appendAttribute(std::string& out, std::string_view name, double value) {
@@ -216,10 +234,27 @@ void appendText(std::string& out, double x, double y, Anchor anchor, double size
     out += "</text>\n";
 }
 
-void appendStrokeStyle(std::string& out, const LineStyle& style, double width = LINE_WIDTH) {
+// A decade as a power of ten with its exponent raised, every decade alike ("10" and "−3" raised
+// for 0.001): one style along both log axes, whatever their range.
+void appendDecadeLabel(std::string& out, double x, double y, int decade) {
+    appendTextStart(out, x, y, Anchor::MIDDLE, LABEL_SIZE);
+    out += "10<tspan";
+    appendAttribute(out, "dy", -EXPONENT_RISE);
+    appendAttribute(out, "font-size", EXPONENT_SIZE);
+    out += '>';
+    out += decade < 0 ? "\u2212" : "";
+    out += std::to_string(std::abs(decade));
+    out += "</tspan></text>\n";
+}
+
+void appendStrokeStyle(std::string& out, const LineStyle& style, double width = LINE_WIDTH,
+                       double opacity = 1) {
     out += " fill=\"none\"";
     appendAttribute(out, "stroke", style.colour);
     appendAttribute(out, "stroke-width", width);
+    if (opacity < 1) {
+        appendAttribute(out, "stroke-opacity", opacity);
+    }
     if (*style.dashes != '\0') {
         appendAttribute(out, "stroke-dasharray", style.dashes);
     }
@@ -368,7 +403,7 @@ std::string pathData(const std::vector<LinePixel>& pixels) {
 
 void appendPath(std::string& out, const FigureLayout& layout,
                 const std::vector<FigurePoint>& points, const LineStyle& style, double width,
-                double columnWidth) {
+                double opacity, double columnWidth) {
     std::vector<LinePixel> pixels = linePixels(layout, points);
     if (pixels.size() > MOST_PLAIN_POINTS) {
         pixels = thinned(pixels, columnWidth);
@@ -379,14 +414,14 @@ void appendPath(std::string& out, const FigureLayout& layout,
     }
     out += "<path";
     appendAttribute(out, "d", data);
-    appendStrokeStyle(out, style, width);
+    appendStrokeStyle(out, style, width, opacity);
     out += "/>\n";
 }
 
 void appendLinePath(std::string& out, const FigureLayout& layout, const FigureLine& line,
                     double columnWidth) {
-    appendPath(out, layout, line.points, lineStyle(line), LINE_WIDTH, columnWidth);
-    appendPath(out, layout, line.steps, lineStyle(line), STEP_WIDTH, columnWidth);
+    appendPath(out, layout, line.points, lineStyle(line), LINE_WIDTH, 1, columnWidth);
+    appendPath(out, layout, line.steps, lineStyle(line), STEP_WIDTH, STEP_OPACITY, columnWidth);
 }
 
 // A thin tick up from the plot's bottom at each band edge, one a pixel column at most.
@@ -440,14 +475,40 @@ std::vector<std::pair<double, double>> bandSpans(const NoiseFigure& figure,
     return spans;
 }
 
+// Whether the bands are shaded as one union, their edges ticked along the bottom.
+bool mergedShade(const NoiseFigure& figure) {
+    return figure.mergedBands || figure.bands.size() > MOST_SEPARATE_BANDS;
+}
+
+// A thin line over the plot's height at each edge of the spans inside the plot, one a pixel
+// column at most: where two bands meet, or one lies inside another, the boundary shows.
+void appendBandEdges(std::string& out, const std::vector<std::pair<double, double>>& spans) {
+    std::vector<double> edges;
+    for (const auto& [left, right] : spans) {
+        for (const double x : {left, right}) {
+            if (x > PLOT_LEFT && x < PLOT_RIGHT) {
+                edges.push_back(x);
+            }
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end(),
+                            [](double a, double b) { return std::floor(a) == std::floor(b); }),
+                edges.end());
+    for (const double x : edges) {
+        appendSegment(out, x, PLOT_TOP, x, PLOT_BOTTOM, BAND_EDGE_COLOUR, BAND_EDGE_WIDTH);
+    }
+}
+
 void appendBands(std::string& out, const NoiseFigure& figure, const FigureLayout& layout) {
     std::vector<std::pair<double, double>> spans = bandSpans(figure, layout);
-    if (figure.bands.size() <= MOST_SEPARATE_BANDS) {
+    if (!mergedShade(figure)) {
         // Each its own shade, so that where several overlap the shade darkens.
         const double opacity = figure.bands.size() == 1 ? ONE_BAND_OPACITY : BAND_OPACITY;
         for (const auto& [left, right] : spans) {
             appendShade(out, left, right, opacity);
         }
+        appendBandEdges(out, spans);
         return;
     }
     std::sort(spans.begin(), spans.end());
@@ -518,7 +579,7 @@ void appendLogTicks(std::string& out, const FigureLayout& layout, bool frequenci
             const double tick = multiple == 1 ? MAJOR_TICK : MINOR_TICK;
             appendSegment(out, x, edgeY, x, edgeY + direction * tick, FRAME_COLOUR, FRAME_WIDTH);
             if (multiple == 1) {
-                appendText(out, x, labelY, Anchor::MIDDLE, LABEL_SIZE, decadeText(decade));
+                appendDecadeLabel(out, x, labelY, decade);
             }
         }
     }
@@ -565,10 +626,51 @@ void appendAxes(std::string& out, const FigureLayout& layout) {
     out += ") rotate(-90)\">dB re 1 (m/s²)²/Hz</text>\n";
 }
 
-void appendLegend(std::string& out, const NoiseFigure& figure) {
-    for (std::size_t row = 0; row < figure.lines.size(); ++row) {
-        const FigureLine& line = figure.lines[row];
-        const double middle = LEGEND_TOP + (static_cast<double>(row) + 0.5) * LEGEND_ROW_HEIGHT;
+// The legend's columns in characters: the names as shown, then each of the details' figures,
+// each as wide as its widest entry.
+std::vector<std::size_t> legendColumns(const NoiseFigure& figure, const FigureLayout& layout) {
+    std::vector<std::size_t> columns(1, 0);
+    for (const FigureLine& line : figure.lines) {
+        if (!inLegend(layout, line)) {
+            continue;
+        }
+        if (columns.size() < line.detail.size() + 1) {
+            columns.resize(line.detail.size() + 1, 0);
+        }
+        for (std::size_t k = 0; k < line.detail.size(); ++k) {
+            columns[k + 1] = std::max(columns[k + 1], characterCount(line.detail[k]));
+        }
+    }
+    std::size_t detailRoom = 0;
+    for (std::size_t k = 1; k < columns.size(); ++k) {
+        detailRoom += columns[k] + LEGEND_COLUMN_GAP;
+    }
+    const std::size_t nameRoom = LEGEND_ROW_CHARACTERS > detailRoom + LEGEND_LEAST_NAME_CHARACTERS
+                                     ? LEGEND_ROW_CHARACTERS - detailRoom
+                                     : LEGEND_LEAST_NAME_CHARACTERS;
+    for (const FigureLine& line : figure.lines) {
+        if (inLegend(layout, line)) {
+            columns[0] = std::max(columns[0], std::min(characterCount(line.name), nameRoom));
+        }
+    }
+    return columns;
+}
+
+void appendLegend(std::string& out, const NoiseFigure& figure, const FigureLayout& layout) {
+    const std::vector<std::size_t> columns = legendColumns(figure, layout);
+    std::vector<double> columnLeft(columns.size(), LEGEND_TEXT_LEFT);
+    for (std::size_t k = 1; k < columns.size(); ++k) {
+        columnLeft[k] =
+            columnLeft[k - 1] +
+            static_cast<double>(columns[k - 1] + LEGEND_COLUMN_GAP) * LEGEND_CHARACTER_WIDTH;
+    }
+    int row = 0;
+    for (const FigureLine& line : figure.lines) {
+        if (!inLegend(layout, line)) {
+            continue;
+        }
+        const double middle = LEGEND_TOP + (row + 0.5) * LEGEND_ROW_HEIGHT;
+        ++row;
         out += "<path";
         std::string data = "M";
         appendNumber(data, LEGEND_SWATCH_LEFT);
@@ -580,25 +682,20 @@ void appendLegend(std::string& out, const NoiseFigure& figure) {
         appendStrokeStyle(out, lineStyle(line));
         out += "/>\n";
 
-        appendTextStart(out, LEGEND_TEXT_LEFT, middle + LEGEND_TEXT_SIZE * 0.35, Anchor::START,
-                        LEGEND_TEXT_SIZE);
-        // The whole name in the element's title, and as much of it as the row has room for.
+        const double baseline = middle + LEGEND_TEXT_SIZE * 0.35;
+        appendTextStart(out, LEGEND_TEXT_LEFT, baseline, Anchor::START, LEGEND_TEXT_SIZE);
+        // The whole name in the element's title, and as much of it as its column has room for.
         out += "<title>";
         appendEscaped(out, line.name);
         out += "</title>";
-        const std::size_t detailRoom =
-            line.detail.empty() ? 0 : characterCount(line.detail) + LEGEND_DETAIL_CHARACTERS;
-        const std::size_t nameRoom =
-            LEGEND_ROW_CHARACTERS > detailRoom + LEGEND_LEAST_NAME_CHARACTERS
-                ? LEGEND_ROW_CHARACTERS - detailRoom
-                : LEGEND_LEAST_NAME_CHARACTERS;
-        appendEscaped(out, shortened(line.name, nameRoom));
-        if (!line.detail.empty()) {
+        appendEscaped(out, shortened(line.name, columns[0]));
+        // Each figure in its column, the same figure of every line one under the other.
+        for (std::size_t k = 0; k < line.detail.size(); ++k) {
             out += "<tspan";
-            appendAttribute(out, "dx", LEGEND_DETAIL_GAP);
+            appendAttribute(out, "x", columnLeft[k + 1]);
             appendAttribute(out, "fill", DETAIL_COLOUR);
             out += '>';
-            appendEscaped(out, line.detail);
+            appendEscaped(out, line.detail[k]);
             out += "</tspan>";
         }
         out += "</text>\n";
@@ -617,23 +714,32 @@ FigureLayout figureLayout(const NoiseFigure& figure) {
                         0,
                         0,
                         figure.axes.frequencyBelow};
-    for (const FigureLine& line : figure.lines) {
-        for (const std::vector<FigurePoint>* points : {&line.points, &line.steps}) {
-            for (const FigurePoint& point : *points) {
-                if (!drawable(point)) {
-                    continue;
+    // The periods that the axis fits: the bands and the curves, or else every line.
+    Extent periods;
+    for (const PeriodSpan& band : figure.bands) {
+        takePeriod(periods, band.shorter);
+        takePeriod(periods, band.longer);
+    }
+    const auto takeLines = [&](bool everyLine) {
+        for (const FigureLine& line : figure.lines) {
+            if (everyLine || line.kind == LineKind::CURVE) {
+                for (const FigurePoint& point : line.points) {
+                    takePeriod(periods, drawable(point) ? point.period : NAN);
                 }
-                widenPeriods(layout, point.period);
-                const double level =
-                    std::clamp(point.level, LOWEST_LEVEL_LIMIT, HIGHEST_LEVEL_LIMIT);
-                layout.lowestLevel = std::min(layout.lowestLevel, std::floor(level / 10) * 10);
-                layout.highestLevel = std::max(layout.highestLevel, std::ceil(level / 10) * 10);
             }
         }
+    };
+    takeLines(false);
+    if (!periods.any()) {
+        takeLines(true);
     }
-    for (const PeriodSpan& band : figure.bands) {
-        widenPeriods(layout, band.shorter);
-        widenPeriods(layout, band.longer);
+    if (periods.any()) {
+        layout.shortestDecade =
+            std::clamp(static_cast<int>(std::floor(periods.low - PERIOD_MARGIN_DECADES)),
+                       SHORTEST_PERIOD_DECADE, LONGEST_PERIOD_DECADE - 1);
+        layout.longestDecade =
+            std::clamp(static_cast<int>(std::ceil(periods.high + PERIOD_MARGIN_DECADES)),
+                       layout.shortestDecade + 1, LONGEST_PERIOD_DECADE);
     }
     layout.shortestLog10 = layout.shortestDecade;
     layout.longestLog10 = layout.longestDecade;
@@ -647,6 +753,18 @@ FigureLayout figureLayout(const NoiseFigure& figure) {
         layout.shortestDecade = static_cast<int>(std::ceil(layout.shortestLog10 - 1e-12));
         layout.longestDecade = static_cast<int>(std::floor(layout.longestLog10 + 1e-12));
     }
+    // The levels that the axis fits: what every line draws inside the period axis.
+    Extent levels;
+    for (const FigureLine& line : figure.lines) {
+        takeLevels(levels, line.points, layout.shortestLog10, layout.longestLog10);
+        takeLevels(levels, line.steps, layout.shortestLog10, layout.longestLog10);
+    }
+    if (levels.any()) {
+        layout.lowestLevel =
+            std::max(std::floor((levels.low - LEVEL_MARGIN) / 10) * 10, LOWEST_LEVEL_LIMIT);
+        layout.highestLevel =
+            std::min(std::ceil((levels.high + LEVEL_MARGIN) / 10) * 10, HIGHEST_LEVEL_LIMIT);
+    }
     if (axes.upperLevel > axes.lowerLevel) {
         layout.lowestLevel = std::max(axes.lowerLevel, LOWEST_LEVEL_LIMIT);
         layout.highestLevel = std::min(axes.upperLevel, HIGHEST_LEVEL_LIMIT);
@@ -654,11 +772,29 @@ FigureLayout figureLayout(const NoiseFigure& figure) {
     if (layout.highestLevel - layout.lowestLevel > WIDEST_RANGE_BY_TENS) {
         layout.levelStep = 20;
     }
-    const double legendBottom = LEGEND_TOP +
-                                static_cast<double>(figure.lines.size()) * LEGEND_ROW_HEIGHT +
-                                LEGEND_BOTTOM_MARGIN;
+    layout.legendRows = static_cast<int>(
+        std::count_if(figure.lines.begin(), figure.lines.end(),
+                      [&layout](const FigureLine& line) { return inLegend(layout, line); }));
+    const double legendBottom =
+        LEGEND_TOP + layout.legendRows * LEGEND_ROW_HEIGHT + LEGEND_BOTTOM_MARGIN;
     layout.height = std::max(FIGURE_MIN_HEIGHT, std::ceil(legendBottom));
     return layout;
+}
+
+bool inLegend(const FigureLayout& layout, const FigureLine& line) {
+    if (line.kind != LineKind::OLD_LEVEL) {
+        return true;
+    }
+    const std::vector<LinePixel> pixels = linePixels(layout, line.points);
+    double drawn = 0;
+    for (std::size_t k = 1; k < pixels.size(); ++k) {
+        Pixel from = pixels[k - 1].at;
+        Pixel to = pixels[k].at;
+        if (!pixels[k].breaks && clipToPlot(from, to)) {
+            drawn += std::hypot(to.x - from.x, to.y - from.y);
+        }
+    }
+    return drawn >= 1;
 }
 
 double periodX(const FigureLayout& layout, double period) {
@@ -718,7 +854,7 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
             appendLinePath(out, layout, line, columnWidth);
         }
     }
-    if (figure.bandTicks) {
+    if (figure.bandTicks || mergedShade(figure)) {
         appendBandTicks(out, figure, layout);
     }
     appendAxes(out, layout);
@@ -729,7 +865,7 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
     out += " font-weight=\"bold\" text-anchor=\"middle\">";
     appendEscaped(out, figure.title);
     out += "</text>\n";
-    appendLegend(out, figure);
+    appendLegend(out, figure, layout);
     out += "</svg>\n";
 }
 

@@ -28,13 +28,16 @@ struct FigurePoint {
 // period make a vertical step. A point whose level is not finite, or whose period is not a
 // positive finite number, draws nothing and breaks the line there.
 struct FigureLine {
-    std::string name;   // its name in the legend
-    std::string detail; // beside the name in the legend, such as the line's rms figures; or ""
+    std::string name; // its name in the legend
+    // Beside the name in the legend, such as the line's rms figures: each in a column of its
+    // own, so that the same figure of every line stands in one column; or none.
+    std::vector<std::string> detail;
     LineKind kind = LineKind::CURVE;
     int curveIndex = 0; // for CURVE: 0 for the first curve, 1 for the next...
     std::vector<FigurePoint> points;
-    // A step line in the line's own look, such as its band level over each band of a grid: drawn
-    // as `points` are, thinly, and not in the legend.
+    // A step line in the line's own colour and dash, such as its band level over each band of a
+    // grid: drawn as `points` are, but thinner and lighter, so that the line stays apart from
+    // its steps; not in the legend.
     std::vector<FigurePoint> steps;
     // For MODEL: its colour, "#RRGGBB", and its stroke-dasharray ("9 5"), empty for solid.
     std::string colour;
@@ -48,7 +51,7 @@ struct PeriodSpan {
     double longer;  // s
 };
 
-// Axes that the user chose; where none is chosen, the data widen the defaults.
+// Axes that the user chose; where none is chosen, the axes fit the data.
 struct FigureAxes {
     // The period axis from `shorter` to `longer` (s), exactly, within SHORTEST_PERIOD_DECADE to
     // LONGEST_PERIOD_DECADE; unset (both 0) for the axis the data make.
@@ -66,8 +69,13 @@ struct NoiseFigure {
     std::string title;
     std::vector<FigureLine> lines; // the legend lists them in this order
     // One band gets a clear shade; several get a light one each, translucent so that where
-    // they overlap the shade darkens.
+    // they overlap the shade darkens; each band's edges are thin lines over the plot's height,
+    // so that neighbours show their boundary.
     std::vector<PeriodSpan> bands;
+    // The bands stand for more bands than there are spans, merged already where they overlapped
+    // and cut at their edges: shaded lightly as one union, however few the spans, with their
+    // edges as ticks along the bottom of the plot.
+    bool mergedBands = false;
     // Bands that tile a grid are not shaded but marked by thin ticks at their edges along the
     // bottom of the plot, one a pixel column at most, so that each line's steps over them show.
     bool bandTicks = false;
@@ -95,11 +103,15 @@ constexpr int LONGEST_PERIOD_DECADE = 7;   // 1e7 s
 // Nor the level axis.
 constexpr double LOWEST_LEVEL_LIMIT = -300; // dB
 constexpr double HIGHEST_LEVEL_LIMIT = 0;   // dB
-// The axis's ranges when the data lie within them.
+// The axes' ranges when there are no data to fit.
 constexpr int DEFAULT_SHORTEST_DECADE = -1; // 0.1 s
 constexpr int DEFAULT_LONGEST_DECADE = 5;   // 100 000 s
 constexpr double DEFAULT_LOWEST_LEVEL = -200;
 constexpr double DEFAULT_HIGHEST_LEVEL = -50;
+// The room the fitted axes leave beyond the data, before they are rounded out to whole decades
+// and tens: nothing drawn touches the frame.
+constexpr double PERIOD_MARGIN_DECADES = 0.1;
+constexpr double LEVEL_MARGIN = 5; // dB
 // Levels are labelled every 10 dB up to this range, every 20 dB beyond it.
 constexpr double WIDEST_RANGE_BY_TENS = 150;
 
@@ -115,13 +127,16 @@ struct FigureLayout {
     double shortestLog10;
     double longestLog10;
     bool frequencyBelow; // as the figure's axes say
+    int legendRows = 0;  // the lines in the legend
 };
 
-// The layout for `figure`: the default ranges widened, to whole decades of period and whole tens
-// of dB, so that every drawn point of the lines (finite level, positive finite period) and every
-// positive finite band edge lies within them; but never beyond the limits above. Labels every
-// 20 dB when the level range is wider than WIDEST_RANGE_BY_TENS. The height leaves a legend row
-// for each line, and is at least FIGURE_MIN_HEIGHT.
+// The layout for `figure`. Unless chosen, the period axis fits the bands' positive finite edges
+// and the drawn points of the curves (finite level, positive finite period), or where there are
+// none, of every line; the level axis fits what the lines draw inside the period axis, their
+// steps included; each with its margin, rounded out to whole decades of period and whole tens of
+// dB, never beyond the limits above, and the defaults where nothing is drawn. Labels every 20 dB
+// when the level range is wider than WIDEST_RANGE_BY_TENS. The height leaves a legend row for
+// each line in the legend, and is at least FIGURE_MIN_HEIGHT.
 FigureLayout figureLayout(const NoiseFigure& figure);
 
 // Where `period` (s) lies across the figure: PLOT_LEFT at the axis's shortest period, PLOT_RIGHT
@@ -134,10 +149,14 @@ double periodX(const FigureLayout& layout, double period);
 // highest, linearly between them and beyond them.
 double levelY(const FigureLayout& layout, double level);
 
-// The colour of curve `curveIndex` as "#RRGGBB": Okabe and Ito's palette without its black and
-// with a dark yellow for its pale one, orange first, starting again after the seventh (with the
-// next dash pattern). A negative index counts as 0.
+// The colour of curve `curveIndex` as "#RRGGBB", from seven that are told apart by colour-blind
+// readers and dark enough to print on white, vermilion first, starting again after the seventh
+// (with the next dash pattern). A negative index counts as 0.
 const char* curveColour(int curveIndex);
+
+// Whether `line` has a row in the legend of a figure of `layout`: every line but the old LNM's
+// level, which has one only where at least a pixel of it is drawn inside the plot.
+bool inLegend(const FigureLayout& layout, const FigureLine& line);
 
 // The colour of the old LNM's dotted line, "#RRGGBB".
 constexpr const char* OLD_LEVEL_COLOUR = "#333333";

@@ -314,9 +314,10 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
     int status = STATUS_ANSWERED;
     PictureTarget picture{settings.picturePath, &streams.errors, false, settings.pictureAxes,
                           settings.pictureTitle};
-    // The bands answered, for the picture; none are kept without one.
-    std::vector<FrequencyBand> answered;
-    std::vector<FrequencyBand>* keptBands = picture.path.empty() ? nullptr : &answered;
+    // The bands answered, for the picture, in room that does not grow with them; none are
+    // taken without one.
+    PictureBands answered = pictureBands(settings.tables, settings.pictureAxes);
+    PictureBands* keptBands = picture.path.empty() ? nullptr : &answered;
     switch (settings.mode) {
     case Mode::HELP:
         streams.output << helpText();
@@ -327,15 +328,15 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         break;
     case Mode::ONE_BAND:
         status = answerRequestedBands(settings, streams, keptBands);
-        writePicture(picture, settings.tables, answered);
+        writePicture(picture, answered);
         break;
     case Mode::CSV:
         status = writeCsvTable(settings, streams, keptBands);
-        writePicture(picture, settings.tables, answered);
+        writePicture(picture, answered);
         break;
     case Mode::CURVE:
         writeCurveListing(settings.tables, settings.curvePoints, streams.output);
-        writePicture(picture, settings.tables, {});
+        writePicture(picture, answered);
         break;
     case Mode::DIALOGUE:
         status = runDialogueMode(settings, streams, picture);

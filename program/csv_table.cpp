@@ -3,6 +3,7 @@
 #include "answer/answer_figures.hpp"
 #include "console/text_console.hpp"
 #include "program/messages.hpp"
+#include "program/noise_picture.hpp"
 #include "program/requested_bands.hpp"
 #include "tables/bands_file.hpp"
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +21,13 @@
 namespace nlnm {
 
 namespace {
+
+// Whether `field` is quoted in the table: where it holds a separator, a quote or a line end,
+// or blanks at an end that a reader would trim.
+bool needsCsvQuotes(std::string_view field) {
+    return field.find_first_of(",;\"\r\n\t") != std::string_view::npos ||
+           (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+}
 
 // The comparison's columns: versus, the common part's two edges, a ratio per figure compared,
 // the shares below and above, and the crossings.
@@ -30,13 +39,77 @@ std::size_t comparisonColumns() {
     return count;
 }
 
+// A row of the table as it is made: its text, written out whole once the row is done, so that
+// the stream's checks are made once a row and not once a field (a million bands' table is
+// eight million numbers). Kept from band to band, so that its room is made once.
+struct CsvRow {
+    std::unique_ptr<char[]> room;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
+// Where `more` bytes go after the text, the room grown where it is short.
+char* roomFor(CsvRow& row, std::size_t more) {
+    if (row.size + more > row.capacity) {
+        const std::size_t capacity = std::max(2 * row.capacity, row.size + more + 256);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (row.size > 0) {
+            std::memcpy(grown.get(), row.room.get(), row.size);
+        }
+        row.room = std::move(grown);
+        row.capacity = capacity;
+    }
+    return row.room.get() + row.size;
+}
+
+CsvRow& operator<<(CsvRow& row, char c) {
+    *roomFor(row, 1) = c;
+    ++row.size;
+    return row;
+}
+
+CsvRow& operator<<(CsvRow& row, std::string_view text) {
+    if (!text.empty()) {
+        std::memcpy(roomFor(row, text.size()), text.data(), text.size());
+        row.size += text.size();
+    }
+    return row;
+}
+
+// A figure of the table: the shortest text that reads back as the same double, made in its
+// place in the row.
+struct CsvNumber {
+    double value;
+};
+
+CsvRow& operator<<(CsvRow& row, CsvNumber number) {
+    char* const at = roomFor(row, SHORTEST_TEXT_ROOM);
+    row.size += static_cast<std::size_t>(writeShortestText(at, number.value) - at);
+    return row;
+}
+
+// `field` as writeCsvField writes it.
+void writeCsvField(CsvRow& row, std::string_view field) {
+    if (!needsCsvQuotes(field)) {
+        row << field;
+        return;
+    }
+    row << '"';
+    for (const char c : field) {
+        row << c;
+        if (c == '"') {
+            row << '"';
+        }
+    }
+    row << '"';
+}
+
 // A table's answer: its name, the band, every figure in the shortest text that reads back as
 // the same double, and the note column, which says short what the dialogue says in a line of
 // its own.
-void writeAnswerFields(std::ostream& output, const BandAnswer& answer) {
+void writeAnswerFields(CsvRow& output, const BandAnswer& answer) {
     writeCsvField(output, answer.table->name);
-    output << ',' << shortestText(answer.band.f1).view() << ','
-           << shortestText(answer.band.f2).view();
+    output << ',' << CsvNumber{answer.band.f1} << ',' << CsvNumber{answer.band.f2};
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         if (!shows(figure, SHOWN_AS_RMS)) {
             continue;
@@ -44,21 +117,21 @@ void writeAnswerFields(std::ostream& output, const BandAnswer& answer) {
         // A table with no level over the band has no figure there: the field stays empty.
         output << ',';
         if (answer.covered.any) {
-            output << shortestText(answer.figures.of(figure)).view();
+            output << CsvNumber{answer.figures.of(figure)};
         }
     }
     output << ',' << noteText(answer);
 }
 
 // The band levels in dB, last in every row; empty where there is none.
-void writeLevelFields(std::ostream& output, const BandAnswer& answer) {
+void writeLevelFields(CsvRow& output, const BandAnswer& answer) {
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         if (!shows(figure, SHOWN_AS_LEVEL)) {
             continue;
         }
         output << ',';
         if (const std::optional<double> level = bandLevel(answer, figure)) {
-            output << shortestText(*level).view();
+            output << CsvNumber{*level};
         }
     }
 }
@@ -66,7 +139,7 @@ void writeLevelFields(std::ostream& output, const BandAnswer& answer) {
 // A curve's comparison with one model in full; empty fields where there is nothing in common or
 // a ratio has no value. The crossings (Hz) in one field, separated by ';', empty where there are
 // none.
-void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus,
+void writeComparisonFields(CsvRow& output, const CurveVersusModel& versus,
                            const std::vector<double>& crossings) {
     output << ',' << versus.model->name;
     const CurveComparison& comparison = versus.comparison;
@@ -74,8 +147,7 @@ void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus,
         output << std::string(comparisonColumns() - 1, ',');
         return;
     }
-    output << ',' << shortestText(comparison.lower).view() << ','
-           << shortestText(comparison.upper).view();
+    output << ',' << CsvNumber{comparison.lower} << ',' << CsvNumber{comparison.upper};
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         if (!shows(figure, SHOWN_IN_COMPARISONS)) {
             continue;
@@ -83,27 +155,31 @@ void writeComparisonFields(std::ostream& output, const CurveVersusModel& versus,
         output << ',';
         if (const std::optional<double> decibels =
                 ratioDecibels(versus.curveFigures.of(figure), versus.modelFigures.of(figure))) {
-            output << shortestText(*decibels).view();
+            output << CsvNumber{*decibels};
         }
     }
-    output << ',' << shortestText(100 * comparison.belowShare).view() << ','
-           << shortestText(100 * comparison.aboveShare).view() << ',';
+    output << ',' << CsvNumber{100 * comparison.belowShare} << ','
+           << CsvNumber{100 * comparison.aboveShare} << ',';
     for (std::size_t k = 0; k < crossings.size(); ++k) {
-        output << (k == 0 ? "" : ";") << shortestText(crossings[k]).view();
+        output << (k == 0 ? "" : ";") << CsvNumber{crossings[k]};
     }
 }
 
 // The rows of a band: each chosen model's, the NLNM first, then each curve's against each
 // chosen model. With curves, a model's row leaves the comparison's columns empty.
-void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& tables,
+void writeCsvRows(std::ostream& stream, FrequencyBand band, const NoiseTables& tables,
                   bool withCentre = false) {
     const bool withCurves = !tables.curves.empty();
+    thread_local CsvRow output;
+    output.size = 0;
     // A centred grid's band ends each of its rows with its centre.
-    const auto endRow = [&output, &band, withCentre] {
+    const auto endRow = [&stream, &band, withCentre] {
         if (withCentre) {
-            output << ',' << shortestText(band.centre).view();
+            output << ',' << CsvNumber{band.centre};
         }
         output << '\n';
+        stream.write(output.room.get(), static_cast<std::streamsize>(output.size));
+        output.size = 0;
     };
     for (const BuiltInModel* model : tables.models) {
         const BandAnswer answer = answerBand(model->table, band);
@@ -131,8 +207,7 @@ void writeCsvRows(std::ostream& output, FrequencyBand band, const NoiseTables& t
 // (`fileName`, or none for standard input) and the line, and no row; the table goes on. A read
 // fault ends the file with "read error: ...".
 int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTables& tables,
-                      std::ostream& output, std::ostream& errors,
-                      std::vector<FrequencyBand>* answered) {
+                      std::ostream& output, std::ostream& errors, PictureBands* answered) {
     BandsFile file = bandsFile(input);
     int status = STATUS_ANSWERED;
     FrequencyBand band{};
@@ -157,7 +232,7 @@ int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTa
         }
         writeCsvRows(output, band, tables);
         if (answered != nullptr) {
-            answered->push_back(band);
+            addPictureBand(*answered, band);
         }
     }
     return status;
@@ -165,8 +240,7 @@ int writeCsvBandsFile(LineInput& input, std::string_view fileName, const NoiseTa
 
 // The table of every bands file on the command line, or of standard input when none is named.
 // A file that cannot be opened is said so, and the others are still read.
-int writeCsvFiles(const RunSettings& settings, ProgramStreams streams,
-                  std::vector<FrequencyBand>* answered) {
+int writeCsvFiles(const RunSettings& settings, ProgramStreams streams, PictureBands* answered) {
     streams.input.fileConventions = true;
     const std::vector<std::string> standardInput{"-"};
     const std::vector<std::string>& files =
@@ -225,8 +299,7 @@ std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn) 
     return header + '\n';
 }
 
-int writeCsvTable(const RunSettings& settings, ProgramStreams streams,
-                  std::vector<FrequencyBand>* answered) {
+int writeCsvTable(const RunSettings& settings, ProgramStreams streams, PictureBands* answered) {
     const bool centred = settings.bandGiven && settings.request.centred;
     const bool inPeriods = settings.request.first.kind == EdgeKind::PERIOD;
     streams.output << csvHeader(settings.tables,
@@ -240,9 +313,7 @@ int writeCsvTable(const RunSettings& settings, ProgramStreams streams,
 }
 
 void writeCsvField(std::ostream& output, std::string_view field) {
-    const bool quoted = field.find_first_of(",;\"\r\n\t") != std::string_view::npos ||
-                        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
-    if (!quoted) {
+    if (!needsCsvQuotes(field)) {
         output << field;
         return;
     }

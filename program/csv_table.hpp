@@ -15,6 +15,8 @@
 
 namespace nlnm {
 
+struct PictureBands;
+
 // The header line for `tables`, RFC 4180 with "\n" line ends:
 //   model,f1_hz,f2_hz,acceleration_m_s2,velocity_m_s,displacement_m,note
 // and with curves the columns of the comparison after them: the model each curve's row is put
@@ -28,8 +30,7 @@ std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn =
 // of each bands file in turn (standard input where none is named). A refused band, a line that
 // holds no band, or a file that cannot be opened or read is said on `errors` and makes the
 // status 1; the table goes on. Each answered band is added to `answered`, when given.
-int writeCsvTable(const RunSettings& settings, ProgramStreams streams,
-                  std::vector<FrequencyBand>* answered);
+int writeCsvTable(const RunSettings& settings, ProgramStreams streams, PictureBands* answered);
 
 // Writes `field` as RFC 4180 has it: quoted, its quotes doubled, where it holds a separator, a
 // quote or a line end, or blanks at an end that a reader would trim. A curve's name may hold any.

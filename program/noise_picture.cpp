@@ -18,28 +18,32 @@ namespace nlnm {
 
 namespace {
 
-// Each figure with its unit: "1.31e-8 m/s², 6.35e-10 m/s, 5.94e-11 m"; or that there is none.
-std::string legendDetail(const BandAnswer& answer) {
+// Each figure with its unit, one a column: "1.31e-8 m/s²", "6.35e-10 m/s", "5.94e-11 m"; or
+// that there is none.
+std::vector<std::string> legendDetail(const BandAnswer& answer) {
     if (!answer.covered.any) {
-        return std::string(NO_LEVEL_NOTE);
+        return {std::string(NO_LEVEL_NOTE)};
     }
-    std::string detail;
+    std::vector<std::string> detail;
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         if (shows(figure, SHOWN_AS_RMS)) {
-            detail += detail.empty() ? "" : ", ";
-            detail +=
-                legendFigure(answer.figures.of(figure)) + " " + std::string(figure.legendUnit);
+            detail.push_back(legendFigure(answer.figures.of(figure)) + " " +
+                             std::string(figure.legendUnit));
         }
     }
     return detail;
 }
 
-std::vector<FigurePoint> linePoints(const ModelTable& table) {
-    std::vector<FigurePoint> points;
-    for (const CurvePoint& end : segmentEnds(table)) {
-        points.push_back({end.period, end.level});
+// The table's segment ends, as segmentEnds gives them, thinned to the figure's columns as they
+// come: a curve of millions of points is never copied whole.
+std::vector<FigurePoint> linePoints(const ModelTable& table, const FigureColumns& columns) {
+    ThinnedLine line = thinnedLine(columns);
+    for (int row = 0; row < table.rowCount; ++row) {
+        const double end = row + 1 < table.rowCount ? table.period[row + 1] : table.longestPeriod;
+        addLinePoint(line, {table.period[row], table.startLevel[row]});
+        addLinePoint(line, {end, rowEndLevel(table, row)});
     }
-    return points;
+    return finishThinnedLine(line);
 }
 
 // The band's edges in the figure's periods: 1/f2 to 1/f1, as typed where given in periods; an
@@ -58,20 +62,14 @@ std::string bandName(const FrequencyBand& band) {
     return noteNumber(band.f1) + " to " + noteNumber(band.f2) + " Hz";
 }
 
-std::string title(const std::vector<FrequencyBand>& bands) {
-    if (bands.empty()) {
+std::string title(const PictureBands& bands) {
+    if (bands.count == 0) {
         return "Ground noise: acceleration power spectral density";
     }
-    if (bands.size() == 1) {
-        return "Ground noise from " + bandName(bands.front());
+    if (bands.count == 1) {
+        return "Ground noise from " + bandName(bands.first);
     }
-    const auto lowest = std::min_element(
-        bands.begin(), bands.end(),
-        [](const FrequencyBand& a, const FrequencyBand& b) { return a.f1 < b.f1; });
-    const auto highest = std::max_element(
-        bands.begin(), bands.end(),
-        [](const FrequencyBand& a, const FrequencyBand& b) { return a.f2 < b.f2; });
-    const std::string count = "Ground noise in " + std::to_string(bands.size()) + " bands from ";
+    const std::string count = "Ground noise in " + std::to_string(bands.count) + " bands from ";
     // The span of many bands to four digits, which a title needs, whatever their edges' digits.
     const auto roughly = [](double value) {
         char text[32];
@@ -79,20 +77,126 @@ std::string title(const std::vector<FrequencyBand>& bands) {
         return noteNumber(std::strtod(text, nullptr));
     };
     // Bands given in periods, as a grid of periods is, are named by their periods.
-    const bool inPeriods =
-        std::all_of(bands.begin(), bands.end(), [](const FrequencyBand& b) { return b.inPeriods; });
-    if (inPeriods) {
-        return count + roughly(highest->shorterPeriod) + " to " + roughly(lowest->longerPeriod) +
-               " s";
+    if (bands.inPeriods) {
+        return count + roughly(bands.highest.shorterPeriod) + " to " +
+               roughly(bands.lowest.longerPeriod) + " s";
     }
-    return count + roughly(lowest->f1) + " to " + roughly(highest->f2) + " Hz";
+    return count + roughly(bands.lowest.f1) + " to " + roughly(bands.highest.f2) + " Hz";
 }
 
-// Whether the spans, two or more, tile a grid: in order of period, each ends where the next
-// starts, to the bit, as a grid's neighbours share their edges.
-bool tileAGrid(std::vector<PeriodSpan> spans) {
-    if (spans.size() < 2) {
+// A table's band level in acceleration over `band`, NaN where it has none, which breaks a line.
+double stepLevel(const ModelTable& table, bool isCurve, const FrequencyBand& band) {
+    const BandAnswer answer = isCurve ? answerCurve(table, band) : answerBand(table, band);
+    const std::optional<double> level = bandLevel(answer, ANSWER_FIGURES[ACCELERATION_FIGURE]);
+    return level ? *level : NAN;
+}
+
+// Each line's band level over `band` as the next step of its line: the level at both edges,
+// in the way the line runs.
+void addSteps(PictureBands& bands, const FrequencyBand& band) {
+    const NoiseTables& tables = *bands.tables;
+    const PeriodSpan span = periodSpan(band);
+    std::size_t line = 0;
+    const auto add = [&](const ModelTable& table, bool isCurve) {
+        const double level = stepLevel(table, isCurve, band);
+        const bool rising = bands.direction >= 0;
+        addLinePoint(bands.steps[line], {rising ? span.shorter : span.longer, level});
+        addLinePoint(bands.steps[line], {rising ? span.longer : span.shorter, level});
+        ++line;
+    };
+    for (const BuiltInModel* model : tables.models) {
+        add(model->table, false);
+    }
+    for (const ModelTable& curve : tables.curves) {
+        add(curve, true);
+    }
+}
+
+// Follows the grid in order with `band`: the first band starts it, the second gives its way,
+// each later one must meet it at that end; the steps of the first wait for the way.
+void followGrid(PictureBands& bands, const FrequencyBand& band) {
+    const PeriodSpan span = periodSpan(band);
+    if (bands.count == 1) {
+        bands.tiled = span;
+        return;
+    }
+    int direction = 0;
+    if (span.shorter == bands.tiled.longer) {
+        direction = 1;
+    } else if (span.longer == bands.tiled.shorter) {
+        direction = -1;
+    }
+    if (direction == 0 || (bands.direction != 0 && direction != bands.direction)) {
+        bands.inOrder = false;
+        bands.steps.clear();
+        bands.steps.shrink_to_fit();
+        return;
+    }
+    if (bands.direction == 0) {
+        bands.direction = direction;
+        addSteps(bands, bands.first);
+    }
+    if (direction > 0) {
+        bands.tiled.longer = span.longer;
+    } else {
+        bands.tiled.shorter = span.shorter;
+    }
+    addSteps(bands, band);
+}
+
+// Each line's steps over the grid of `bands`, in rising period as the lines run.
+std::vector<std::vector<FigurePoint>> gridSteps(const PictureBands& bands) {
+    std::vector<std::vector<FigurePoint>> steps;
+    if (bands.inOrder) {
+        for (ThinnedLine line : bands.steps) {
+            steps.push_back(finishThinnedLine(line));
+            if (bands.direction < 0) {
+                std::reverse(steps.back().begin(), steps.back().end());
+            }
+        }
+        return steps;
+    }
+    // A grid out of order, of at most MOST_KEPT_BANDS: its bands in rising period.
+    std::vector<FrequencyBand> rising = bands.kept;
+    std::sort(rising.begin(), rising.end(), [](const FrequencyBand& a, const FrequencyBand& b) {
+        return periodSpan(a).shorter < periodSpan(b).shorter;
+    });
+    const auto stepsOf = [&](const ModelTable& table, bool isCurve) {
+        std::vector<FigurePoint> line;
+        line.reserve(2 * rising.size());
+        for (const FrequencyBand& band : rising) {
+            const PeriodSpan span = periodSpan(band);
+            const double level = stepLevel(table, isCurve, band);
+            line.push_back({span.shorter, level});
+            line.push_back({span.longer, level});
+        }
+        return line;
+    };
+    for (const BuiltInModel* model : bands.tables->models) {
+        steps.push_back(stepsOf(model->table, false));
+    }
+    for (const ModelTable& curve : bands.tables->curves) {
+        steps.push_back(stepsOf(curve, true));
+    }
+    return steps;
+}
+
+// Whether the bands, two or more, tile a grid: in order of period, each ends where the next
+// starts, to the bit, as a grid's neighbours share their edges. Known for bands in order,
+// and for at most MOST_KEPT_BANDS in any order.
+bool tileAGrid(const PictureBands& bands) {
+    if (bands.count < 2) {
         return false;
+    }
+    if (bands.inOrder) {
+        return true;
+    }
+    if (bands.count > MOST_KEPT_BANDS) {
+        return false;
+    }
+    std::vector<PeriodSpan> spans;
+    for (const FrequencyBand& band : bands.kept) {
+        spans.push_back(periodSpan(band));
     }
     std::sort(spans.begin(), spans.end(),
               [](const PeriodSpan& a, const PeriodSpan& b) { return a.shorter < b.shorter; });
@@ -102,23 +206,6 @@ bool tileAGrid(std::vector<PeriodSpan> spans) {
         }
     }
     return true;
-}
-
-// A table's band level in acceleration over each band of `rising` as a step line: its level
-// at both edges of each band, NaN where it has none, which breaks the line.
-template <typename Answer>
-std::vector<FigurePoint> bandSteps(const std::vector<FrequencyBand>& rising, Answer answer) {
-    std::vector<FigurePoint> steps;
-    steps.reserve(2 * rising.size());
-    for (const FrequencyBand& band : rising) {
-        const std::optional<double> level =
-            bandLevel(answer(band), ANSWER_FIGURES[ACCELERATION_FIGURE]);
-        const PeriodSpan span = periodSpan(band);
-        const double drawn = level ? *level : NAN;
-        steps.push_back({span.shorter, drawn});
-        steps.push_back({span.longer, drawn});
-    }
-    return steps;
 }
 
 } // namespace
@@ -138,43 +225,79 @@ std::string legendFigure(double x) {
     return exponent == 0 ? digits : digits + "e" + noteNumber(exponent);
 }
 
-NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBand>& bands) {
+PictureBands pictureBands(const NoiseTables& tables, const FigureAxes& axes) {
+    PictureBands bands;
+    bands.tables = &tables;
+    bands.columns = figureColumns(axes);
+    bands.shades = bandShades(bands.columns);
+    bands.steps.assign(tables.models.size() + tables.curves.size(), thinnedLine(bands.columns));
+    return bands;
+}
+
+void addPictureBand(PictureBands& bands, const FrequencyBand& band) {
+    ++bands.count;
+    if (bands.count == 1) {
+        bands.first = bands.lowest = bands.highest = band;
+    }
+    bands.lowest = band.f1 < bands.lowest.f1 ? band : bands.lowest;
+    bands.highest = band.f2 > bands.highest.f2 ? band : bands.highest;
+    bands.inPeriods = bands.inPeriods && band.inPeriods;
+    if (bands.count <= MOST_KEPT_BANDS) {
+        bands.kept.push_back(band);
+    } else if (!bands.kept.empty()) {
+        bands.kept.clear();
+        bands.kept.shrink_to_fit();
+    }
+    addBandShade(bands.shades, periodSpan(band));
+    if (bands.inOrder) {
+        followGrid(bands, band);
+    }
+}
+
+NoiseFigure noiseFigure(const PictureBands& bands) {
+    const NoiseTables& tables = *bands.tables;
     NoiseFigure figure;
     figure.title = title(bands);
-    for (const FrequencyBand& band : bands) {
-        figure.bands.push_back(periodSpan(band));
+    // Each band's span while they are kept; else their union, cut at their edges.
+    if (bands.count <= MOST_KEPT_BANDS) {
+        for (const FrequencyBand& band : bands.kept) {
+            figure.bands.push_back(periodSpan(band));
+        }
+    } else {
+        figure.bands = shadeSpans(bands.shades);
+        figure.mergedBands = true;
     }
     // A grid's bands tile it: ticks at their edges, and each line's band levels as steps over
     // them, in rising period as the lines run, so that each step meets the next at their edge.
-    figure.bandTicks = tileAGrid(figure.bands);
-    std::vector<FrequencyBand> rising;
+    figure.bandTicks = tileAGrid(bands);
+    std::vector<std::vector<FigurePoint>> steps;
     if (figure.bandTicks) {
-        rising = bands;
-        std::sort(rising.begin(), rising.end(), [](const FrequencyBand& a, const FrequencyBand& b) {
-            return periodSpan(a).shorter < periodSpan(b).shorter;
-        });
+        steps = gridSteps(bands);
     }
-    const bool oneBand = bands.size() == 1;
+    std::size_t stepLine = 0;
+    const auto takeSteps = [&](FigureLine& line) {
+        if (stepLine < steps.size()) {
+            line.steps = std::move(steps[stepLine]);
+        }
+        ++stepLine;
+    };
+    const bool oneBand = bands.count == 1;
     for (const BuiltInModel* model : tables.models) {
         FigureLine line;
         line.name = std::string(model->table.name);
         line.kind = LineKind::MODEL;
         line.colour = std::string(model->look.colour);
         line.dashes = std::string(model->look.dashes);
-        line.points = linePoints(model->table);
+        line.points = linePoints(model->table, bands.columns);
         if (oneBand) {
-            line.detail = legendDetail(answerBand(model->table, bands.front()));
+            line.detail = legendDetail(answerBand(model->table, bands.first));
         }
-        line.steps = bandSteps(
-            rising, [&model](const FrequencyBand& band) { return answerBand(model->table, band); });
+        takeSteps(line);
         figure.lines.push_back(std::move(line));
     }
     // The level a model uses above its rows (the NLNM's old LNM) where a band reaches there,
     // that far and no farther.
-    double highestFrequency = 0;
-    for (const FrequencyBand& band : bands) {
-        highestFrequency = std::max(highestFrequency, band.f2);
-    }
+    const double highestFrequency = bands.count > 0 ? bands.highest.f2 : 0;
     for (const BuiltInModel* model : tables.models) {
         const ModelTable& table = model->table;
         if (!table.shortPeriodSource.empty() && highestFrequency > rowsHighestFrequency(table)) {
@@ -192,9 +315,9 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
         line.name = std::string(curve.name);
         line.kind = LineKind::CURVE;
         line.curveIndex = curveIndex++;
-        line.points = linePoints(curve);
+        line.points = linePoints(curve, bands.columns);
         if (oneBand) {
-            const BandAnswer answer = answerCurve(curve, bands.front());
+            const BandAnswer answer = answerCurve(curve, bands.first);
             line.detail = legendDetail(answer);
             // Against the first model, in acceleration: how far the curve lies from it.
             if (!tables.models.empty() && answer.covered.any) {
@@ -203,24 +326,30 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
                     ratioDecibels(versus.curveFigures.values[ACCELERATION_FIGURE],
                                   versus.modelFigures.values[ACCELERATION_FIGURE]);
                 if (versus.comparison.overlaps && decibels) {
-                    line.detail += ", " + signedDecibels(*decibels) + " dB vs " +
-                                   std::string(tables.models.front()->table.name);
+                    line.detail.push_back(signedDecibels(*decibels) + " dB vs " +
+                                          std::string(tables.models.front()->table.name));
                 }
             }
         }
-        line.steps = bandSteps(
-            rising, [&curve](const FrequencyBand& band) { return answerCurve(curve, band); });
+        takeSteps(line);
         figure.lines.push_back(std::move(line));
     }
     return figure;
 }
 
-void writePicture(PictureTarget& target, const NoiseTables& tables,
-                  const std::vector<FrequencyBand>& bands) {
+NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBand>& bands) {
+    PictureBands picture = pictureBands(tables);
+    for (const FrequencyBand& band : bands) {
+        addPictureBand(picture, band);
+    }
+    return noiseFigure(picture);
+}
+
+void writePicture(PictureTarget& target, const PictureBands& bands) {
     if (target.path.empty()) {
         return;
     }
-    NoiseFigure figure = noiseFigure(tables, bands);
+    NoiseFigure figure = noiseFigure(bands);
     figure.axes = target.axes;
     if (!target.title.empty()) {
         figure.title = target.title;
@@ -232,6 +361,18 @@ void writePicture(PictureTarget& target, const NoiseTables& tables,
         writeMessage(*target.errors, why, target.path);
         target.failed = true;
     }
+}
+
+void writePicture(PictureTarget& target, const NoiseTables& tables,
+                  const std::vector<FrequencyBand>& bands) {
+    if (target.path.empty()) {
+        return;
+    }
+    PictureBands picture = pictureBands(tables, target.axes);
+    for (const FrequencyBand& band : bands) {
+        addPictureBand(picture, band);
+    }
+    writePicture(target, picture);
 }
 
 } // namespace nlnm

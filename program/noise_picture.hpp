@@ -5,8 +5,10 @@
 
 #include "answer/band_answer.hpp"
 #include "bands/band_entry.hpp"
+#include "figure/figure_data.hpp"
 #include "figure/noise_figure.hpp"
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -22,10 +24,42 @@ struct PictureTarget {
     std::string title{};  // the title the user chose; empty for the run's own
 };
 
+// The bands of a run as the picture needs them, taken as they come in room that does not grow
+// with them: how many, the first, the span of their edges for the title, their shades merged,
+// and, while they tile a grid in order, each line's band levels as steps thinned to the figure's
+// columns. The bands themselves are kept, for a grid in any order, while there are at most
+// MOST_KEPT_BANDS.
+constexpr std::size_t MOST_KEPT_BANDS = 4096;
+struct PictureBands {
+    const NoiseTables* tables = nullptr;
+    FigureColumns columns{};
+    std::size_t count = 0;
+    FrequencyBand first{};
+    FrequencyBand lowest{};  // the first band of the lowest f1
+    FrequencyBand highest{}; // the first band of the highest f2
+    bool inPeriods = true;   // every band was given in periods
+    std::vector<FrequencyBand> kept;
+    BandShades shades{};
+    // A grid in order: each band after the first meets the bands before at the same end of
+    // their periods (direction +1 at their longer end, -1 at their shorter), to the bit.
+    bool inOrder = true;
+    int direction = 0;
+    PeriodSpan tiled{0, 0};
+    std::vector<ThinnedLine> steps; // each model's, then each curve's
+};
+
+// For the lines of `tables` (which must outlive it), drawn on `axes`.
+PictureBands pictureBands(const NoiseTables& tables, const FigureAxes& axes = {});
+
+// Takes `band`, answered, as the next band of the run.
+void addPictureBand(PictureBands& bands, const FrequencyBand& band);
+
 // The figure of `tables` with `bands` shaded: one band clearly, with each line's three rms
 // figures beside its legend entry (or that it has no level there), and each curve's dB in
 // acceleration against the first model; several lightly, so that overlaps darken; none, the lines
 // alone. The old LNM's level is dotted where a band reaches above 10 Hz and the NLNM is chosen.
+// A grid's bands tile it: not shaded, but each line's band levels as steps over them.
+NoiseFigure noiseFigure(const PictureBands& bands);
 NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBand>& bands);
 
 // A figure as the legend shows it: three significant digits, normalised ("1.31e-8", "1.00e-9"
@@ -35,6 +69,7 @@ std::string legendFigure(double x);
 
 // Writes the figure to the target's file whole, or says why not on its errors and marks it
 // failed; nothing without a path.
+void writePicture(PictureTarget& target, const PictureBands& bands);
 void writePicture(PictureTarget& target, const NoiseTables& tables,
                   const std::vector<FrequencyBand>& bands);
 

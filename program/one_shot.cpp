@@ -7,7 +7,7 @@
 namespace nlnm {
 
 int answerRequestedBands(const RunSettings& settings, ProgramStreams streams,
-                         std::vector<FrequencyBand>* answered) {
+                         PictureBands* answered) {
     // Output only: a console whose input is never read.
     LineInput noInput = textInput({}, false);
     TextConsole console{noInput, streams.output, false};

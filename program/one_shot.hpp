@@ -8,10 +8,12 @@
 
 namespace nlnm {
 
+struct PictureBands;
+
 // Each requested band's notes and lines of each chosen model and curve, as the dialogue writes
 // them, the bands of a grid parted by one empty line, on the output; for a band that is refused,
 // the refusal as one message. Each answered band is added to `answered`, when given.
 int answerRequestedBands(const RunSettings& settings, ProgramStreams streams,
-                         std::vector<FrequencyBand>* answered);
+                         PictureBands* answered);
 
 } // namespace nlnm

@@ -4,6 +4,7 @@
 
 #include "bands/band_request.hpp"
 #include "program/messages.hpp"
+#include "program/noise_picture.hpp"
 #include "program/run_settings.hpp"
 
 #include <optional>
@@ -18,7 +19,7 @@ namespace nlnm {
 // the status 1.
 template <typename Answer>
 int forEachRequestedBand(const BandRequest& request, std::ostream& output, std::ostream& errors,
-                         std::vector<FrequencyBand>* answered, Answer answer) {
+                         PictureBands* answered, Answer answer) {
     int status = STATUS_ANSWERED;
     FrequencyBand band{};
     std::optional<std::string_view> refusal;
@@ -30,7 +31,7 @@ int forEachRequestedBand(const BandRequest& request, std::ostream& output, std::
         }
         answer(band);
         if (answered != nullptr) {
-            answered->push_back(band);
+            addPictureBand(*answered, band);
         }
     }
     return status;

@@ -40,6 +40,28 @@ bool takeEdgeColumns(BandsFile& file) {
     return false;
 }
 
+// Why a header that names an edge column twice names no band: which of the two holds the edge
+// is not known. Worded as a curve file's header with two axis columns is.
+std::optional<std::string> repeatedEdgeColumn(const TextTable& table) {
+    const std::vector<std::string>& names = table.columnNames;
+    for (const EdgeColumns& columns : EDGE_COLUMNS) {
+        for (const std::string_view edge : {columns.f1, columns.f2}) {
+            const int index = columnIndex(table, edge);
+            if (index < 0) {
+                continue;
+            }
+            const auto first = static_cast<std::size_t>(index);
+            for (std::size_t i = first + 1; i < names.size(); ++i) {
+                if (sameName(names[i], edge)) {
+                    return "two " + std::string(edge) + " columns, " + names[first] + " and " +
+                           names[i] + ": one only";
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // Without a header, fields parted by blanks may hold a unit apart from its number ("10 mHz"):
 // it goes with the number before it. The texts of the first three edges are views of the
 // fields, or of `joined` where a unit was put back to its number; gives how many edges.
@@ -106,6 +128,30 @@ std::optional<std::string> bandOfRow(const BandsFile& file, FrequencyBand& band)
     return std::nullopt;
 }
 
+// Where the next line is a plain row of numbers (text_table.hpp), as a program writes a long
+// file of bands, its band straight from the input: the two numbers of a line without a header,
+// or the edge columns of a row under one. The same band or fault as the line read field by
+// field gives; none where the line is not such a row.
+std::optional<BandLine> readPlainBandRow(BandsFile& file, FrequencyBand& band, std::string& why) {
+    constexpr std::size_t MOST_ROW_NUMBERS = 8;
+    const std::size_t count = file.table.hasHeader ? file.table.columnNames.size() : 2;
+    double row[MOST_ROW_NUMBERS];
+    if (count > MOST_ROW_NUMBERS || !readNumberRow(file.table, row, count)) {
+        return std::nullopt;
+    }
+    BandEdge f1{row[0], EdgeKind::FREQUENCY};
+    BandEdge f2{row[1], EdgeKind::FREQUENCY};
+    if (file.table.hasHeader) {
+        f1 = {row[static_cast<std::size_t>(file.f1Column)], file.unitless};
+        f2 = {row[static_cast<std::size_t>(file.f2Column)], file.unitless};
+    }
+    if (const std::optional<std::string_view> refusal = bandOfEdges(f1, f2, band)) {
+        why = *refusal;
+        return BandLine::FAULT;
+    }
+    return BandLine::BAND;
+}
+
 } // namespace
 
 const std::vector<std::string_view> BAND_COLUMN_NAMES = {
@@ -133,6 +179,9 @@ BandsFile bandsFile(LineInput& input) {
 }
 
 BandLine readBandLine(BandsFile& file, FrequencyBand& band, std::string& why) {
+    if (const std::optional<BandLine> plain = readPlainBandRow(file, band, why)) {
+        return *plain;
+    }
     for (;;) {
         switch (readTableLine(file.table)) {
         case TableLineKind::END:
@@ -145,8 +194,9 @@ BandLine readBandLine(BandsFile& file, FrequencyBand& band, std::string& why) {
         case TableLineKind::BAD_QUOTES:
             why = "a quote is not closed where the field ends";
             return BandLine::FAULT;
-        case TableLineKind::HEADER:
-            if (takeEdgeColumns(file)) {
+        case TableLineKind::HEADER: {
+            const std::optional<std::string> repeated = repeatedEdgeColumn(file.table);
+            if (!repeated && takeEdgeColumns(file)) {
                 continue;
             }
             // Not a header of bands after all. A comment that happens to be made of column
@@ -156,8 +206,9 @@ BandLine readBandLine(BandsFile& file, FrequencyBand& band, std::string& why) {
             if (file.table.headerInComment) {
                 continue;
             }
-            why = NO_EDGE_COLUMNS;
+            why = repeated ? *repeated : std::string(NO_EDGE_COLUMNS);
             return BandLine::FAULT;
+        }
         case TableLineKind::DATA:
             break;
         }

@@ -144,6 +144,170 @@ std::string fieldCountFault(std::size_t count, std::size_t expected, bool header
            (header ? " where the header has " + std::to_string(expected) : ", not two");
 }
 
+// A curve file as it is read: its table, its columns once they are named (by its header, or
+// for a file without one by the caller), and the points taken so far.
+struct CurveReading {
+    TextTable table;
+    CurveIntake intake;
+    CurveRead read{};
+    bool named = false;       // the columns are known, from a header or from the caller
+    long long headerLine = 0; // the line of the header that named them
+    HeaderColumns columns{};
+    std::size_t fieldCount = 2;
+    std::string_view axisName{};
+    std::string_view levelName{};
+    std::string pointFault{}; // why takeCurvePoint refused a point
+};
+
+// Ends the reading with the fault `why` on `line` (0 for one of the whole file). False, which
+// a stage gives for a fault.
+bool refuseCurve(CurveReading& reading, std::string why, long long line) {
+    reading.read.faultLine = line;
+    reading.read.fault = std::move(why);
+    return false;
+}
+
+// The same on the line last read.
+bool refuseLine(CurveReading& reading, std::string why) {
+    return refuseCurve(reading, std::move(why), reading.table.lineNumber);
+}
+
+void nameColumns(CurveReading& reading, const HeaderColumns& columns) {
+    reading.columns = columns;
+    reading.named = true;
+    reading.axisName = columns.columns.periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
+    reading.levelName = levelFormName(columns.columns.form);
+    reading.intake.columns = columns.columns;
+}
+
+// The header stage: the columns that the header just read names. A comment that happens to be
+// made of column names, but names no curve, stays a comment.
+bool takeCurveHeader(CurveReading& reading) {
+    TextTable& table = reading.table;
+    if (reading.headerLine > 0) {
+        return refuseLine(reading, "a second header: the columns are named on line " +
+                                       std::to_string(reading.headerLine));
+    }
+    const HeaderColumns header = headerColumns(table);
+    if (!header.fault.empty()) {
+        if (table.headerInComment) {
+            table.hasHeader = false;
+            return true;
+        }
+        return refuseLine(reading, header.fault);
+    }
+    nameColumns(reading, header);
+    reading.headerLine = table.lineNumber;
+    reading.fieldCount = table.columnNames.size();
+    return true;
+}
+
+// Takes the point of the line's axis value and value. A line at 0 Hz, an FFT's DC bin, is
+// skipped with a word. Inline, as it is asked for every point of a long file.
+inline bool takeLinePoint(CurveReading& reading, double axis, double value) {
+    const PointTaking taking = takeCurvePoint(reading.intake, axis, value, reading.table.lineNumber,
+                                              "line", reading.pointFault);
+    if (taking == PointTaking::ZERO_HERTZ) {
+        reading.read.zeroHertzLines.push_back(reading.table.lineNumber);
+    }
+    return taking != PointTaking::REFUSED || refuseLine(reading, std::move(reading.pointFault));
+}
+
+// Why the field of the column `columnName` is no number, as readNumberField found.
+std::string numberFault(const CurveReading& reading, NumberField kind,
+                        std::string_view columnName) {
+    if (kind == NumberField::BELOW_NORMAL) {
+        return std::string(columnName) + " is below the smallest normal double, 2.2e-308";
+    }
+    if (reading.headerLine > 0 && areColumnNames(reading.table.fields)) {
+        return "a second header: the columns are named on line " +
+               std::to_string(reading.headerLine);
+    }
+    return std::string(columnName) + " is not a number";
+}
+
+// The row stage: the point of a line of fields. A file without a header has its columns named
+// by `headerless` at its first line of fields, or is refused.
+bool takeCurveRow(CurveReading& reading, const std::optional<CurveColumns>& headerless) {
+    const TextTable& table = reading.table;
+    if (!reading.named) {
+        if (!headerless) {
+            reading.read.columnsUnnamed = true;
+            return refuseCurve(reading, std::string(COLUMNS_UNNAMED), 0);
+        }
+        HeaderColumns given;
+        given.axis = 0;
+        given.level = 1;
+        given.columns = *headerless;
+        nameColumns(reading, given);
+    }
+    if (table.fields.size() != reading.fieldCount) {
+        return refuseLine(
+            reading, fieldCountFault(table.fields.size(), reading.fieldCount, table.hasHeader));
+    }
+    double axis = 0;
+    double value = 0;
+    const NumberField axisField =
+        readNumberField(table.fields[static_cast<std::size_t>(reading.columns.axis)], axis);
+    if (axisField != NumberField::NUMBER) {
+        return refuseLine(reading, numberFault(reading, axisField, reading.axisName));
+    }
+    const NumberField levelField =
+        readNumberField(table.fields[static_cast<std::size_t>(reading.columns.level)], value);
+    if (levelField != NumberField::NUMBER) {
+        return refuseLine(reading, numberFault(reading, levelField, reading.levelName));
+    }
+    return takeLinePoint(reading, axis, value);
+}
+
+// Reads every line of the file, each a plain row of numbers straight from the input where it
+// is one, else as readTableLine gives it. False where a line is refused.
+bool readCurveLines(CurveReading& reading, const std::optional<CurveColumns>& headerless) {
+    TextTable& table = reading.table;
+    // The numbers of a plain row; room for a few columns, such as an index that pandas adds.
+    constexpr std::size_t MOST_ROW_NUMBERS = 8;
+    double row[MOST_ROW_NUMBERS];
+    for (;;) {
+        if (reading.named && reading.fieldCount <= MOST_ROW_NUMBERS &&
+            readNumberRow(table, row, reading.fieldCount)) {
+            if (!takeLinePoint(reading, row[reading.columns.axis], row[reading.columns.level])) {
+                return false;
+            }
+            continue;
+        }
+        bool goOn = true;
+        switch (readTableLine(table)) {
+        case TableLineKind::END:
+            return true;
+        case TableLineKind::READ_ERROR:
+            return refuseCurve(reading,
+                               std::string("read error: ") + std::strerror(table.input->error), 0);
+        case TableLineKind::TOO_LONG:
+            return refuseLine(reading, std::string(LINE_TOO_LONG));
+        case TableLineKind::BAD_QUOTES:
+            return refuseLine(reading, "a quote is not closed where the field ends");
+        case TableLineKind::HEADER:
+            goOn = takeCurveHeader(reading);
+            break;
+        case TableLineKind::DATA:
+            goOn = takeCurveRow(reading, headerless);
+            break;
+        }
+        if (!goOn) {
+            return false;
+        }
+    }
+}
+
+// The finish stage: the table of the points, which must be two at least.
+void finishCurveReading(CurveReading& reading) {
+    if (const std::optional<std::string_view> few = tooFewPoints(reading.intake)) {
+        refuseCurve(reading, std::string(*few), 0);
+        return;
+    }
+    reading.read.curve = finishCurve(reading.intake.builder);
+}
+
 } // namespace
 
 std::string levelColumnNames() {
@@ -268,131 +432,11 @@ CurveOfArrays curveOfArrays(std::string_view name, CurveColumns columns, const d
 
 CurveRead readCurve(LineInput& input, const std::optional<CurveColumns>& headerless,
                     std::string_view name) {
-    CurveRead read;
-    CurveIntake intake = curveIntake(name, {});
-    TextTable table = textTable(input, curveColumnNames());
-    bool named = false;       // the columns are known, from a header or from `headerless`
-    long long headerLine = 0; // the line of the header that named them
-    HeaderColumns columns;
-    std::size_t fieldCount = 2;
-    std::string_view axisName;
-    std::string_view levelName;
-    const auto fail = [&read](std::string why, long long line) {
-        read.faultLine = line;
-        read.fault = std::move(why);
-        return std::move(read);
-    };
-    const auto failHere = [&fail, &table](std::string why) {
-        return fail(std::move(why), table.lineNumber);
-    };
-    // Why the field of `column` is no number, as readNumberField found.
-    const auto numberFault = [&table, &headerLine](NumberField kind, std::string_view columnName) {
-        if (kind == NumberField::BELOW_NORMAL) {
-            return std::string(columnName) + " is below the smallest normal double, 2.2e-308";
-        }
-        if (headerLine > 0 && areColumnNames(table.fields)) {
-            return "a second header: the columns are named on line " + std::to_string(headerLine);
-        }
-        return std::string(columnName) + " is not a number";
-    };
-    // Takes the point of a line's axis value and value, or says in `pointFault` why not. A line
-    // at 0 Hz, an FFT's DC bin, is skipped with a word.
-    std::string pointFault;
-    const auto takePoint = [&](double axis, double value) {
-        const PointTaking taking =
-            takeCurvePoint(intake, axis, value, table.lineNumber, "line", pointFault);
-        if (taking == PointTaking::ZERO_HERTZ) {
-            read.zeroHertzLines.push_back(table.lineNumber);
-        }
-        return taking != PointTaking::REFUSED;
-    };
-    // The numbers of a plain row, read straight from the input; room for a few columns, such as
-    // an index that pandas adds.
-    constexpr std::size_t MOST_ROW_NUMBERS = 8;
-    double row[MOST_ROW_NUMBERS];
-    for (;;) {
-        if (named && fieldCount <= MOST_ROW_NUMBERS && readNumberRow(table, row, fieldCount)) {
-            if (!takePoint(row[columns.axis], row[columns.level])) {
-                return failHere(std::move(pointFault));
-            }
-            continue;
-        }
-        const TableLineKind kind = readTableLine(table);
-        if (kind == TableLineKind::END) {
-            break;
-        }
-        switch (kind) {
-        case TableLineKind::END:
-        case TableLineKind::DATA:
-            break;
-        case TableLineKind::READ_ERROR:
-            return fail(std::string("read error: ") + std::strerror(input.error), 0);
-        case TableLineKind::TOO_LONG:
-            return failHere(std::string(LINE_TOO_LONG));
-        case TableLineKind::BAD_QUOTES:
-            return failHere("a quote is not closed where the field ends");
-        case TableLineKind::HEADER: {
-            if (headerLine > 0) {
-                return failHere("a second header: the columns are named on line " +
-                                std::to_string(headerLine));
-            }
-            HeaderColumns header = headerColumns(table);
-            if (!header.fault.empty()) {
-                // A comment that happens to be made of column names stays a comment.
-                if (table.headerInComment) {
-                    table.hasHeader = false;
-                    continue;
-                }
-                return failHere(header.fault);
-            }
-            columns = header;
-            named = true;
-            headerLine = table.lineNumber;
-            fieldCount = table.columnNames.size();
-            axisName = columns.columns.periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
-            levelName = levelFormName(columns.columns.form);
-            intake.columns = columns.columns;
-            continue;
-        }
-        }
-        // A line of fields.
-        if (!named) {
-            if (!headerless) {
-                read.columnsUnnamed = true;
-                return fail(std::string(COLUMNS_UNNAMED), 0);
-            }
-            columns.axis = 0;
-            columns.level = 1;
-            columns.columns = *headerless;
-            named = true;
-            axisName = columns.columns.periodAxis ? PERIOD_COLUMN : FREQUENCY_COLUMN;
-            levelName = levelFormName(columns.columns.form);
-            intake.columns = columns.columns;
-        }
-        if (table.fields.size() != fieldCount) {
-            return failHere(fieldCountFault(table.fields.size(), fieldCount, table.hasHeader));
-        }
-        double axis = 0;
-        double value = 0;
-        const NumberField axisField =
-            readNumberField(table.fields[static_cast<std::size_t>(columns.axis)], axis);
-        if (axisField != NumberField::NUMBER) {
-            return failHere(numberFault(axisField, axisName));
-        }
-        const NumberField levelField =
-            readNumberField(table.fields[static_cast<std::size_t>(columns.level)], value);
-        if (levelField != NumberField::NUMBER) {
-            return failHere(numberFault(levelField, levelName));
-        }
-        if (!takePoint(axis, value)) {
-            return failHere(std::move(pointFault));
-        }
+    CurveReading reading{textTable(input, curveColumnNames()), curveIntake(name, {})};
+    if (readCurveLines(reading, headerless)) {
+        finishCurveReading(reading);
     }
-    if (const std::optional<std::string_view> few = tooFewPoints(intake)) {
-        return fail(std::string(*few), 0);
-    }
-    read.curve = finishCurve(intake.builder);
-    return read;
+    return std::move(reading.read);
 }
 
 } // namespace nlnm

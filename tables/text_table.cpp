@@ -160,6 +160,44 @@ bool splitPlainFields(TextTable& table, std::string_view text, char separator) {
     }
 }
 
+// The `count` plain decimals that the text from `at` to `last` starts with, parted by one
+// `separator` each: where they end, or null where the text does not start with them.
+const char* numbersParted(const char* at, const char* last, char separator, double* values,
+                          std::size_t count) {
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        at = plainDecimalPrefix(at, last, values[i]);
+        if (at == nullptr || at == last || *at != separator) {
+            return nullptr;
+        }
+        ++at;
+    }
+    return plainDecimalPrefix(at, last, values[count - 1]);
+}
+
+// The same with the numbers parted by runs of blanks, as numpy's savetxt writes them by default,
+// and blanks before the first and after the last, which part nothing.
+const char* numbersPartedByBlanks(const char* at, const char* last, double* values,
+                                  std::size_t count) {
+    const auto skipBlanks = [&at, last] {
+        while (at != last && isBlank(*at)) {
+            ++at;
+        }
+    };
+    skipBlanks();
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        at = plainDecimalPrefix(at, last, values[i]);
+        if (at == nullptr || at == last || !isBlank(*at)) {
+            return nullptr;
+        }
+        skipBlanks();
+    }
+    at = plainDecimalPrefix(at, last, values[count - 1]);
+    if (at != nullptr) {
+        skipBlanks();
+    }
+    return at;
+}
+
 // A number, as far as telling a header from data goes: it starts like one, or like inf.
 bool startsLikeNumber(std::string_view field) {
     if (numberPrefixLength(field) > 0) {
@@ -216,21 +254,16 @@ TextTable textTable(LineInput& input, std::vector<std::string_view> knownNames) 
 }
 
 bool readNumberRow(TextTable& table, double* values, std::size_t count) {
-    const char separator = separatorCharacter(table.separator);
-    if (!table.hasHeader || separator == '\0' || count == 0) {
+    if (count == 0) {
         return false;
     }
+    // Without a header, runs of blanks part the numbers of a line that holds no comma or
+    // semicolon, and a plain row holds none.
+    const char separator = table.hasHeader ? separatorCharacter(table.separator) : '\0';
     const std::string_view held = heldText(*table.input);
-    const char* at = held.data();
-    const char* const last = at + held.size();
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        at = plainDecimalPrefix(at, last, values[i]);
-        if (at == nullptr || at == last || *at != separator) {
-            return false;
-        }
-        ++at;
-    }
-    at = plainDecimalPrefix(at, last, values[count - 1]);
+    const char* const last = held.data() + held.size();
+    const char* at = separator == '\0' ? numbersPartedByBlanks(held.data(), last, values, count)
+                                       : numbersParted(held.data(), last, separator, values, count);
     // The line ends in "\n", or in "\r\n" as Windows writes files.
     if (at != nullptr && at != last && *at == '\r') {
         ++at;

@@ -64,12 +64,13 @@ enum class TableLineKind {
 TableLineKind readTableLine(TextTable& table);
 
 // Reads the next line as `count` numbers where it is a plain row of them, as files of many
-// points are: under a header whose fields are parted by one character, a line that the input
-// holds whole, of `count` plain decimals (console/plain_decimal.hpp) parted by that character,
-// ended by "\n" or "\r\n", with nothing else in it. True with `values` set and the line counted
-// (`fields` are then not set); false, with nothing read and `values` unspecified, for any other
-// line, which readTableLine then reads as every line is read. Either way, a line gives the same
-// numbers.
+// points or bands are: a line that the input holds whole, of `count` plain decimals
+// (console/plain_decimal.hpp) parted by the header's separator (one comma, semicolon or tab; or
+// runs of blanks, which may also start and end the line), or without a header by runs of
+// blanks, ended by "\n" or "\r\n", with nothing else in it. True with `values` set and the line
+// counted (`fields` are then not set); false, with nothing read and `values` unspecified, for
+// any other line, which readTableLine then reads as every line is read. Either way, a line
+// gives the same numbers.
 bool readNumberRow(TextTable& table, double* values, std::size_t count);
 
 // The index of the column named `name`, in any case, under the header; -1 when none is.

@@ -45,6 +45,12 @@ $row_2_20" "nlnm-rms: missing.txt: No such file or directory"
 status=$?
 expect "./10" 1 "$header" "nlnm-rms: ./10: line 1: one number, not two"
 
+# A header that names an edge column twice is refused by file and line.
+printf 'f1_hz,f2_hz,f2_hz\n' > twice.csv
+"$program" --csv twice.csv > out 2> err
+status=$?
+expect "twice.csv" 1 "$header" "nlnm-rms: twice.csv: line 1: two f2_hz columns, f2_hz and f2_hz: one only"
+
 # Read faults: a folder as standard input or as a file, a closed standard input.
 "$program" --csv < "$scratch" > out 2> err
 status=$?

@@ -147,10 +147,11 @@ TEST_F(CurveFileTest, TheNlnmInEveryFormReadsBackAsTheNlnm) {
     }
 }
 
-// A curve of many points, longer than the input's buffer, read from a file in either order
+// A curve of many points, longer than the input's buffer, read from a file in either order,
+// its fields parted by commas or, as numpy's savetxt writes them, by blanks under a "# " header,
 // and with lines of other kinds among its plain rows (blanks around a field, a comment, a blank
-// line, "\r\n", a lone "\r", a quoted field): the table of its points, to the bit, as built from
-// the same doubles.
+// line, "\r\n", a lone "\r", a quoted field), or without a header, its columns named by the
+// caller: the table of its points, to the bit, as built from the same doubles.
 TEST_F(CurveFileTest, ALongFileGivesTheTableOfItsPoints) {
     std::vector<CurvePoint> points;
     for (int i = 0; i < 20000; ++i) {
@@ -159,51 +160,68 @@ TEST_F(CurveFileTest, ALongFileGivesTheTableOfItsPoints) {
         points.push_back({1 / frequency, -165 + 12 * std::sin(300 * position), frequency});
     }
     const ModelTable expected = curveTable("long", points);
-    for (const bool rising : {true, false}) {
-        std::string file = "frequency_hz,acceleration_db\n";
-        for (int i = 0; i < 20000; ++i) {
-            const CurvePoint& point = points[static_cast<std::size_t>(rising ? i : 19999 - i)];
-            const std::string axis = text(point.frequency);
-            const std::string level = text(point.level);
-            switch (i % 50) {
-            case 7:
-                file += axis + " , " + level + "\n";
-                break;
-            case 13:
-                file += "# a comment\n\n" + axis + "," + level + "\n";
-                break;
-            case 21:
-                file += axis + "," + level + "\r\n";
-                break;
-            case 33:
-                file += "\"" + axis + "\"," + level + "\n";
-                break;
-            case 41:
-                file += axis + "," + level + "\r"; // an old spreadsheet's line end
-                break;
-            default:
-                file += axis + "," + level + "\n";
+    struct Parting {
+        const char* header;
+        const char* separator;
+        const char* wideSeparator; // the separator with blanks around it
+    };
+    const Parting partings[] = {
+        {"frequency_hz,acceleration_db\n", ",", " , "},
+        {"# frequency_hz acceleration_db\n", " ", " \t  "},
+        {"", " ", "  "}, // no header: the columns named by the caller, and no field quoted
+    };
+    for (const Parting& parting : partings) {
+        for (const bool rising : {true, false}) {
+            std::string file = parting.header;
+            for (int i = 0; i < 20000; ++i) {
+                const CurvePoint& point = points[static_cast<std::size_t>(rising ? i : 19999 - i)];
+                const std::string axis = text(point.frequency);
+                const std::string level = text(point.level);
+                const std::string row = axis + parting.separator + level;
+                switch (i % 50) {
+                case 7:
+                    file += " " + axis + parting.wideSeparator + level + "\t\n";
+                    break;
+                case 13:
+                    file += "# a comment\n\n" + row + "\n";
+                    break;
+                case 21:
+                    file += row + "\r\n";
+                    break;
+                case 33:
+                    file += *parting.header == '\0'
+                                ? row + "\n"
+                                : "\"" + axis + "\"" + parting.separator + level + "\n";
+                    break;
+                case 41:
+                    file += row + "\r"; // an old spreadsheet's line end
+                    break;
+                default:
+                    file += row + "\n";
+                }
             }
+            SCOPED_TRACE(std::string(parting.header) +
+                         (rising ? "rising frequency" : "falling frequency"));
+            const std::string path = write("long.csv", file);
+            const int descriptor = open(path.c_str(), O_RDONLY);
+            ASSERT_GE(descriptor, 0);
+            LineInput input = descriptorInput(descriptor, nullptr, true);
+            const CurveRead read =
+                readCurve(input, curveColumnsNamed("frequency_hz,acceleration_db"), "long");
+            close(descriptor);
+            ASSERT_EQ(read.fault, "");
+            ASSERT_EQ(read.curve.rowCount, expected.rowCount);
+            for (int row = 0; row < expected.rowCount; ++row) {
+                ASSERT_EQ(read.curve.period[row], expected.period[row]) << row;
+                ASSERT_EQ(read.curve.startLevel[row], expected.startLevel[row]) << row;
+                ASSERT_EQ(read.curve.decades[row], expected.decades[row]) << row;
+                ASSERT_EQ(read.curve.rowMeanSquares[row].displacement,
+                          expected.rowMeanSquares[row].displacement)
+                    << row;
+            }
+            EXPECT_EQ(read.curve.longestPeriod, expected.longestPeriod);
+            EXPECT_EQ(read.curve.endLevel, expected.endLevel);
         }
-        SCOPED_TRACE(rising ? "rising frequency" : "falling frequency");
-        const std::string path = write("long.csv", file);
-        const int descriptor = open(path.c_str(), O_RDONLY);
-        ASSERT_GE(descriptor, 0);
-        LineInput input = descriptorInput(descriptor, nullptr, true);
-        const CurveRead read = readCurve(input, std::nullopt, "long");
-        close(descriptor);
-        ASSERT_EQ(read.fault, "");
-        ASSERT_EQ(read.curve.rowCount, expected.rowCount);
-        for (int row = 0; row < expected.rowCount; ++row) {
-            ASSERT_EQ(read.curve.period[row], expected.period[row]) << row;
-            ASSERT_EQ(read.curve.startLevel[row], expected.startLevel[row]) << row;
-            ASSERT_EQ(read.curve.decades[row], expected.decades[row]) << row;
-            ASSERT_EQ(read.curve.rowMeanSquares[row].displacement,
-                      expected.rowMeanSquares[row].displacement)
-                << row;
-        }
-        EXPECT_EQ(read.curve.longestPeriod, expected.longestPeriod);
-        EXPECT_EQ(read.curve.endLevel, expected.endLevel);
     }
 }
 

@@ -267,7 +267,7 @@ TEST(FigurePictureTest, ALongNameStaysWithinThePicture) {
     }
     FigureLine curve = line(LineKind::CURVE, {{1, -150}, {100, -140}}, 0);
     curve.name = longName;
-    curve.detail = "1.12e-8 m/s², 3.83e-10 m/s, 2.82e-11 m, -1.4 dB vs NLNM";
+    curve.detail = {"1.12e-8 m/s²", "3.83e-10 m/s", "2.82e-11 m", "-1.4 dB vs NLNM"};
     figure.lines.push_back(curve);
     FigureLine second = line(LineKind::CURVE, {{1, -160}, {100, -150}}, 1);
     second.name = longName + "\xC3\xA9\xC3\xA9\xC3\xA9";
@@ -310,7 +310,7 @@ TEST(FigurePictureTest, AnyNameGivesWellFormedXmlThatRenders) {
     for (const std::string& name : names) {
         FigureLine curve = line(LineKind::CURVE, {{1, -150.0 + 10 * index}, {100, -140}}, index);
         curve.name = name;
-        curve.detail = name;
+        curve.detail = {name};
         figure.lines.push_back(curve);
         ++index;
     }

@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +86,12 @@ void expectLineAt(const Rendered& rendered, double period, double level, Rgb ton
         << " dB: " << describeNear(rendered.picture, x, y, 2);
 }
 
+// A level 2 dB below the top of the plot: the fitted axis leaves at least 5 dB above every
+// line, and the grid lines lie on whole tens, so only a shade or white shows there.
+double clearLevel(const Rendered& rendered) {
+    return rendered.layout.highestLevel - 2;
+}
+
 void expectShade(const Rendered& rendered, double period, double level, Rgb expected) {
     const Rgb seen = colourAt(rendered.picture, periodX(rendered.layout, period),
                               levelY(rendered.layout, level));
@@ -102,7 +110,7 @@ void expectModels(const Rendered& rendered, bool nhnm) {
         return;
     }
     // The NHNM is dashed: look along a short stretch of it for its tone.
-    for (const double period : {1.0, 10.0, 1000.0}) {
+    for (const double period : {1.0, 10.0, 50.0}) {
         bool seen = false;
         for (const double step : {0.97, 0.985, 1.0, 1.015, 1.03}) {
             const double at = period * step;
@@ -139,12 +147,11 @@ TEST(NoisePictureTest, OneBandShadedBetweenTheModels) {
     EXPECT_EQ(rendered.run.status, 0);
     EXPECT_EQ(rendered.run.output, runWith({"--model", "both", "0.1", "10"}).output);
     expectModels(rendered, true);
-    // -65 dB lies above every line and between grid lines: only the shade, or white.
     for (const double period : {0.15, 0.5, 8.0}) {
-        expectShade(rendered, period, -65, shade(0.3));
+        expectShade(rendered, period, clearLevel(rendered), shade(0.3));
     }
     for (const double period : {0.05, 15.0, 700.0}) {
-        expectShade(rendered, period, -65, WHITE);
+        expectShade(rendered, period, clearLevel(rendered), WHITE);
     }
 }
 
@@ -159,12 +166,12 @@ TEST(NoisePictureTest, ACurvesLegendGivesItsDecibelsAgainstTheFirstModel) {
     const BandAnswer answer = answerCurve(tables.curves.front(), {1, 10});
     const CurveVersusModel versus = compareWithModel(answer, *tables.models.front());
     const std::string expected =
-        ", " +
         signedDecibels(*ratioDecibels(versus.curveFigures.values[ACCELERATION_FIGURE],
                                       versus.modelFigures.values[ACCELERATION_FIGURE])) +
         " dB vs NLNM";
-    EXPECT_EQ(site.detail.substr(site.detail.size() - expected.size()), expected) << site.detail;
-    EXPECT_EQ(expected.substr(0, 3), ", +"); // well above the NLNM
+    ASSERT_EQ(site.detail.size(), 4u);
+    EXPECT_EQ(site.detail.back(), expected);
+    EXPECT_EQ(expected.substr(0, 1), "+"); // well above the NLNM
 }
 
 TEST(NoisePictureTest, LegendFiguresHaveThreeSignificantDigits) {
@@ -184,9 +191,10 @@ TEST(NoisePictureTest, NoLevelOverTheBandIsSaidInTheLegend) {
     const NoiseFigure figure = noiseFigure(bothModels(), {{20, 30}});
     ASSERT_GE(figure.lines.size(), 2u);
     EXPECT_EQ(figure.lines[0].name, "NLNM");
-    EXPECT_EQ(figure.lines[0].detail.rfind("1.26e-8 m/s², ", 0), 0u) << figure.lines[0].detail;
+    ASSERT_EQ(figure.lines[0].detail.size(), 3u);
+    EXPECT_EQ(figure.lines[0].detail[0], "1.26e-8 m/s²");
     EXPECT_EQ(figure.lines[1].name, "NHNM");
-    EXPECT_EQ(figure.lines[1].detail, "no level over the band");
+    EXPECT_EQ(figure.lines[1].detail, std::vector<std::string>{"no level over the band"});
     std::string svg;
     writeFigureSvg(figure, svg);
     EXPECT_NE(svg.find("no level over the band"), std::string::npos);
@@ -224,12 +232,13 @@ TEST(NoisePictureTest, ACsvOfBandsShadesEachBand) {
     expectModels(rendered, true);
     const double light = 0.15;
     const double twice = 1 - (1 - light) * (1 - light);
-    expectShade(rendered, 0.2, -65, shade(light)); // 1 to 10 Hz alone
-    expectShade(rendered, 0.7, -65, shade(twice)); // inside both 1 to 10 and 0.5 to 2 Hz
-    expectShade(rendered, 1.5, -65, shade(light)); // 0.5 to 2 Hz alone
-    expectShade(rendered, 300, -65, shade(light)); // 1 to 10 mHz
-    expectShade(rendered, 3, -65, WHITE);          // between the bands
-    expectShade(rendered, 5000, -65, WHITE);
+    expectShade(rendered, 0.2, clearLevel(rendered), shade(light)); // 1 to 10 Hz alone
+    expectShade(rendered, 0.7, clearLevel(rendered),
+                shade(twice)); // inside both 1 to 10 and 0.5 to 2 Hz
+    expectShade(rendered, 1.5, clearLevel(rendered), shade(light)); // 0.5 to 2 Hz alone
+    expectShade(rendered, 300, clearLevel(rendered), shade(light)); // 1 to 10 mHz
+    expectShade(rendered, 3, clearLevel(rendered), WHITE);          // between the bands
+    expectShade(rendered, 5000, clearLevel(rendered), WHITE);
 }
 
 // A curve in the first colour of the palette on its own line, over the band; its name escaped
@@ -240,6 +249,7 @@ TEST(NoisePictureTest, ACurveInItsColourAndItsNameEscaped) {
     std::ofstream(curveFile) << "period_s,acceleration_db\n0.5,-150\n5,-130\n500,-170\n";
     NoiseTables tables = bothModels();
     tables.models.resize(1); // the NLNM alone
+    tables.curves.push_back(curveTable("a<b&\"c'", {{0.5, -150}, {5, -130}, {500, -170}}));
     const Rendered rendered =
         renderRun("curve", {"--psd", curveFile, "0.1", "1"}, {{0.1, 1}}, tables);
     EXPECT_EQ(rendered.run.status, 0) << rendered.run.errors;
@@ -299,14 +309,15 @@ TEST(NoisePictureTest, AnyPictureStaysSmallAndKeepsItsPeaks) {
     expectLineAt(rendered, 30.0, -170, orange, "the curve");
     // A grid's bands are no grey block: white above the lines, and a tick at every column of
     // their edges along the bottom.
-    expectShade(rendered, 700.0, -65, WHITE);
+    expectShade(rendered, 700.0, clearLevel(rendered), WHITE);
     EXPECT_TRUE(colourNear(rendered.picture, periodX(layout, 1000), PLOT_BOTTOM - 4,
                            colourFromHex("#7F7F7F"), 40, 1))
         << describeNear(rendered.picture, periodX(layout, 1000), PLOT_BOTTOM - 4, 1);
 }
 
-// A grid: each model's and curve's band level over each band as a step line in its own look,
-// at the level that the CSV gives; the bands' edges as ticks, and no shade.
+// A grid: each model's and curve's band level over each band as a step line in its own colour
+// but half as strong, apart from the line itself, at the level that the CSV gives; the bands'
+// edges as ticks, and no shade.
 TEST(NoisePictureTest, AGridDrawsEachLinesBandLevelsAsSteps) {
     NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     NoiseTables tables = bothModels();
@@ -320,21 +331,175 @@ TEST(NoisePictureTest, AGridDrawsEachLinesBandLevelsAsSteps) {
     const Rendered rendered =
         renderRun("grid_steps", {"--per-decade", "1", "0.01", "10"}, bands, tables);
     EXPECT_EQ(rendered.run.status, 0);
-    const Rgb black = modelTone("nlnm");
+    // The NLNM's colour at half strength over white: far from the line's own, whatever the
+    // antialiasing of a line one pixel wide.
+    const Rgb tone = modelTone("nlnm");
+    const Rgb halfTone{(tone.red + 255) / 2, (tone.green + 255) / 2, (tone.blue + 255) / 2};
     for (const FrequencyBand& each : bands) {
         const double level = *bandLevel(answerBand(tables.models.front()->table, each),
                                         ANSWER_FIGURES[ACCELERATION_FIGURE]);
         // Halfway across the band in log period, where no model row breaks the step.
         const double middle = std::sqrt(1 / each.f1 / each.f2);
         EXPECT_TRUE(colourNear(rendered.picture, periodX(rendered.layout, middle),
-                               levelY(rendered.layout, level), black, 60, 1))
+                               levelY(rendered.layout, level), halfTone, 70, 1))
             << "the step at " << level << " dB over " << each.f1 << " to " << each.f2 << " Hz: "
             << describeNear(rendered.picture, periodX(rendered.layout, middle),
                             levelY(rendered.layout, level), 1);
     }
-    expectShade(rendered, 3.0, -65, WHITE);
+    expectShade(rendered, 3.0, clearLevel(rendered), WHITE);
     EXPECT_TRUE(colourNear(rendered.picture, periodX(rendered.layout, 10), PLOT_BOTTOM - 4,
                            colourFromHex("#7F7F7F"), 40, 1));
+}
+
+// Renders `figure` into pictures/NAME.svg and reads it back.
+Picture renderFigure(const NoiseFigure& figure, const std::string& name) {
+    std::string svg;
+    writeFigureSvg(figure, svg);
+    std::ofstream(picturePath(name + ".svg"), std::ios::binary) << svg;
+    Picture picture;
+    EXPECT_EQ(renderSvgFile(picturePath(name + ".svg"), picturePath(name + ".png"), 1, picture),
+              "");
+    return picture;
+}
+
+// How many of the pixels of `seen` in the rows `top` to `bottom` of the plot are marked (further
+// than `ink` from white) with no pixel of `expected` within one pixel that is within `tolerance`
+// of it.
+int unmatchedPixels(const Picture& seen, const Picture& expected, int top, int bottom, int ink,
+                    int tolerance) {
+    int unmatched = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (auto x = static_cast<int>(PLOT_LEFT) + 2; x < static_cast<int>(PLOT_RIGHT) - 1; ++x) {
+            const Rgb colour = colourAt(seen, x + 0.5, y + 0.5);
+            if (colourDistance(colour, WHITE) > ink &&
+                !colourNear(expected, x + 0.5, y + 0.5, colour, tolerance, 1)) {
+                ++unmatched;
+            }
+        }
+    }
+    return unmatched;
+}
+
+// Thousands of bands, more than are kept, at a few hundred places and of several widths, some
+// overlapping, some apart: the plot is shaded as their union computed whole, and every edge
+// is ticked along the bottom, within a pixel.
+TEST(NoisePictureTest, ManyBandsArePicturedAsTheirUnion) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm"}));
+    const NoiseTables tables = bothModels();
+    PictureBands taken = pictureBands(tables);
+    std::vector<PeriodSpan> spans;
+    for (long long k = 0; k < 6000; ++k) {
+        const double f1 = std::pow(10.0, -3 + 5.0 * static_cast<double>((k * 37) % 211) / 211);
+        const FrequencyBand band{f1, f1 * (1.002 + 0.002 * static_cast<double>(k % 7))};
+        addPictureBand(taken, band);
+        spans.push_back({1 / band.f2, 1 / band.f1});
+    }
+    ASSERT_GT(taken.count, MOST_KEPT_BANDS);
+    const NoiseFigure merged = noiseFigure(taken);
+    // The union, whole: sorted, each span joined to the one before where they meet.
+    std::sort(spans.begin(), spans.end(),
+              [](const PeriodSpan& a, const PeriodSpan& b) { return a.shorter < b.shorter; });
+    std::vector<PeriodSpan> union_{spans.front()};
+    for (const PeriodSpan& span : spans) {
+        if (span.shorter <= union_.back().longer) {
+            union_.back().longer = std::max(union_.back().longer, span.longer);
+        } else {
+            union_.push_back(span);
+        }
+    }
+    ASSERT_GT(union_.size(), 20u);
+    NoiseFigure whole = merged;
+    whole.bands = union_;
+    const FigureLayout layout = figureLayout(merged);
+    ASSERT_EQ(figureLayout(whole).shortestDecade, layout.shortestDecade);
+    ASSERT_EQ(figureLayout(whole).longestDecade, layout.longestDecade);
+    const Picture seen = renderFigure(merged, "many_bands");
+    const Picture expected = renderFigure(whole, "many_bands_whole");
+    // Above the ticks, shade, lines and grid alike, to within a few levels of grey: a band's
+    // shade less than a pixel wide is no more than 19 levels from white.
+    const auto top = static_cast<int>(PLOT_TOP) + 2;
+    const auto aboveTicks = static_cast<int>(PLOT_BOTTOM) - 12;
+    EXPECT_EQ(unmatchedPixels(seen, expected, top, aboveTicks, 3, 6), 0);
+    EXPECT_EQ(unmatchedPixels(expected, seen, top, aboveTicks, 3, 6), 0);
+    // Along the bottom: a tick within a pixel of every edge, and none away from the edges.
+    const Rgb tick = colourFromHex("#7F7F7F");
+    std::vector<bool> edgeNear(static_cast<std::size_t>(FIGURE_WIDTH), false);
+    for (const PeriodSpan& span : spans) {
+        for (const double period : {span.shorter, span.longer}) {
+            const double x = periodX(layout, period);
+            EXPECT_TRUE(colourNear(seen, x, PLOT_BOTTOM - 4, tick, 60, 1))
+                << "no tick at " << period << " s: " << describeNear(seen, x, PLOT_BOTTOM - 4, 1);
+            for (int near = -2; near <= 2; ++near) {
+                edgeNear[static_cast<std::size_t>(std::floor(x) + near)] = true;
+            }
+        }
+    }
+    for (auto x = static_cast<int>(PLOT_LEFT) + 2; x < static_cast<int>(PLOT_RIGHT) - 1; ++x) {
+        if (!edgeNear[static_cast<std::size_t>(x)]) {
+            EXPECT_GT(colourDistance(colourAt(seen, x + 0.5, PLOT_BOTTOM - 4), tick), 30)
+                << "a tick at " << x << " where no band has an edge";
+        }
+    }
+}
+
+// A grid of thousands of bands in order and a curve of 200 000 points, both thinned as they
+// come: the picture shows what the whole steps and the whole curve show, within a pixel.
+TEST(NoisePictureTest, ThinnedStepsAndCurveDrawWhatTheWholeOnesDraw) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm"}));
+    NoiseTables tables = bothModels();
+    std::vector<CurvePoint> points;
+    const int count = 200000;
+    for (int k = 0; k < count; ++k) {
+        const double period = std::pow(10.0, -1.5 + 6.0 * k / (count - 1));
+        // A rough curve with spikes, as a PSD of a real record looks.
+        const double level = -150 + 8 * std::sin(k * 0.37) + (k % 9973 == 0 ? 40 : 0);
+        points.push_back({period, level});
+    }
+    tables.curves.push_back(curveTable("rough", points));
+    const std::vector<FrequencyBand> bands =
+        gridBands({{1e-4, EdgeKind::FREQUENCY}, {30, EdgeKind::FREQUENCY}, 300, 2});
+    ASSERT_GT(bands.size(), 5000u);
+    PictureBands taken = pictureBands(tables);
+    for (const FrequencyBand& band : bands) {
+        addPictureBand(taken, band);
+    }
+    const NoiseFigure thinned = noiseFigure(taken);
+    ASSERT_TRUE(thinned.bandTicks);
+    // The same figure from every segment end and every band's step, in rising period.
+    NoiseFigure whole = thinned;
+    std::size_t modelIndex = 0; // the models' lines come first, in the tables' order
+    for (FigureLine& line : whole.lines) {
+        const ModelTable* table = nullptr;
+        if (line.kind == LineKind::CURVE) {
+            table = &tables.curves[static_cast<std::size_t>(line.curveIndex)];
+        } else if (line.kind == LineKind::MODEL) {
+            table = &tables.models[modelIndex++]->table;
+        }
+        if (table == nullptr) {
+            continue;
+        }
+        line.points.clear();
+        for (const CurvePoint& end : segmentEnds(*table)) {
+            line.points.push_back({end.period, end.level});
+        }
+        line.steps.clear();
+        for (auto band = bands.rbegin(); band != bands.rend(); ++band) {
+            const BandAnswer answer = line.kind == LineKind::CURVE ? answerCurve(*table, *band)
+                                                                   : answerBand(*table, *band);
+            const std::optional<double> level =
+                bandLevel(answer, ANSWER_FIGURES[ACCELERATION_FIGURE]);
+            line.steps.push_back({1 / band->f2, level ? *level : NAN});
+            line.steps.push_back({1 / band->f1, level ? *level : NAN});
+        }
+    }
+    ASSERT_LT(thinned.lines.back().points.size(), whole.lines.back().points.size() / 4);
+    const Picture seen = renderFigure(thinned, "thinned");
+    const Picture expected = renderFigure(whole, "thinned_whole");
+    const auto top = static_cast<int>(PLOT_TOP) + 2;
+    const auto aboveTicks = static_cast<int>(PLOT_BOTTOM) - 12;
+    // The marks of the lines (the grid's light grey left out) match within a pixel.
+    EXPECT_EQ(unmatchedPixels(seen, expected, top, aboveTicks, 45, 60), 0);
+    EXPECT_EQ(unmatchedPixels(expected, seen, top, aboveTicks, 45, 60), 0);
 }
 
 // A picture that cannot be written: stdout whole all the same, the reason on stderr, status 1.

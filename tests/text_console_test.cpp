@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +55,54 @@ TEST(WriteNumberTest, ShortestRoundTripTextBetweenBlanks) {
     for (const double value : {1.0 / 3, 6.02214076e23, 4.9e-324, DBL_MAX, -DBL_MIN}) {
         EXPECT_EQ(numberPrefixValue(written(value)), value);
     }
+}
+
+// The shortest text is to_chars' own, byte for byte, for every kind of double: any bits at all,
+// decimals of few digits, whole numbers about 2^53 and 10^15, and the neighbours of powers of
+// ten and of two, where the digits carry and the gaps change.
+TEST(ShortestTextTest, TheTextOfToChars) {
+    std::vector<double> values;
+    std::mt19937_64 random(20261225);
+    for (int i = 0; i < 1000000; ++i) {
+        const std::uint64_t bits = random();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+    }
+    for (int i = 0; i < 200000; ++i) {
+        const auto digits = static_cast<double>(random() % 100000000000000000);
+        values.push_back(digits * std::pow(10.0, static_cast<int>(random() % 80) - 40));
+        values.push_back(static_cast<double>(random() % 100000) / 1000);
+        values.push_back(static_cast<double>(random() >> (random() % 64)));
+    }
+    for (int exponent = -323; exponent <= 308; ++exponent) {
+        const double power = std::strtod(("1e" + std::to_string(exponent)).c_str(), nullptr);
+        for (double below = power, above = power, k = 0; k < 40; ++k) {
+            values.insert(values.end(), {below, above, -above});
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, INF);
+        }
+    }
+    for (int exponent = -1074; exponent <= 1023; ++exponent) {
+        const double power = std::ldexp(1.0, exponent);
+        values.insert(values.end(),
+                      {power, std::nextafter(power, 0.0), std::nextafter(power, INF)});
+    }
+    values.insert(values.end(),
+                  {0.0, -0.0, INF, -INF, DBL_MAX, DBL_MIN, 4.9e-324, 9007199254740993.0,
+                   123456789012345.0, 1e15 + 0.5, 0.0001, 0.001, 1e21, 1e22});
+    std::size_t different = 0;
+    for (const double value : values) {
+        char expected[64];
+        const std::to_chars_result end = std::to_chars(expected, expected + sizeof expected, value);
+        const ShortestText written = shortestText(value);
+        const std::string_view text = written.view();
+        if (text != std::string_view(expected, static_cast<std::size_t>(end.ptr - expected)) &&
+            ++different <= 10) {
+            ADD_FAILURE() << std::string(expected, end.ptr) << " written as " << text;
+        }
+    }
+    EXPECT_EQ(different, 0u) << "of " << values.size();
 }
 
 std::string writtenFixed(double value, int decimals) {

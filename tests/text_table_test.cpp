@@ -251,6 +251,12 @@ TEST(BandsFileTest, FaultsByLineUnderAndWithoutAHeader) {
         {"f1,f2\n1 10\n", // names, but not those of bands
          "nlnm-rms: line 1: a header names the columns f1_hz and f2_hz, or f1_s and f2_s\n",
          "1 10\n"},
+        {"f1_hz,f2_hz,F1_Hz\n1,10,2\n", // which f1 is meant is not known
+         "nlnm-rms: line 1: two f1_hz columns, f1_hz and F1_Hz: one only\n"
+         "nlnm-rms: line 2: three numbers, not two\n",
+         ""},
+        {"f1_s;f2_s;f2_s\n", "nlnm-rms: line 1: two f2_s columns, f2_s and f2_s: one only\n", ""},
+        {"# f1_hz f1_hz f2_hz\n1 10\n", "", "1 10\n"},    // a comment still
         {"# note\n# model\n1 10\n", "", "1 10\n"},        // comments that happen to be column names
         {"\n\nfrequency from, to\n# f1_hz f2_hz\n1 10\n", // too late to be a header
          "nlnm-rms: line 3: a header names the columns f1_hz and f2_hz, or f1_s and f2_s\n",
@@ -263,6 +269,41 @@ TEST(BandsFileTest, FaultsByLineUnderAndWithoutAHeader) {
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(run.status, c.errors.empty() ? 0 : 1);
         EXPECT_EQ(run.rows, c.rowsOf.empty() ? "" : rowsOf(c.rowsOf));
+    }
+}
+
+// Lines of plain numbers, which are read straight from the input, give the bands and faults of
+// the same numbers read field by field (without a header a comment after them, under one a
+// quoted field, sends a line that way).
+TEST(BandsFileTest, PlainRowsReadAsTheirFields) {
+    struct Case {
+        std::string plain;
+        std::string byFields;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"1 10\n0.1 1\n-0 1\n1e-30 2\n", "1 10\n0.1 1 #\n-0 1 #\n1e-30 2 #\n", ""},
+        {"1 10\n  1.\t 10.5 \r\n2.5e-3  4E2\n", "1 10\n1. 10.5 #\n2.5e-3 4E2 #\n", ""},
+        {"1 10\n2 1\n-5 -5\n", "1 10\n2 1 #\n-5 -5 #\n",
+         "nlnm-rms: line 2: f2 must be higher than f1\n"
+         "nlnm-rms: line 3: f2 must be higher than f1\n"},
+        {"1 10\n1 10 100\n", "1 10\n1 10 100 #\n", "nlnm-rms: line 2: three numbers, not two\n"},
+        {"f1_s f2_s\n10 1\n300 30\n", "f1_s f2_s\n\"10\" 1\n\"300\" 30\n", ""},
+        {"f1_s,f2_s\n10,10\n30,300\n", "f1_s,f2_s\n\"10\",10\n\"30\",300\n",
+         "nlnm-rms: line 2: the periods must differ\n"},
+        {"x;f2_hz;f1_hz\n7;10;1\n8;1;0.1\n", "x;f2_hz;f1_hz\n\"7\";10;1\n\"8\";1;0.1\n", ""},
+        {"f1_hz,f2_hz\n1,10,2\n1,10\n", "f1_hz,f2_hz\n\"1\",10,2\n\"1\",10\n",
+         "nlnm-rms: line 2: 3 fields where the header has 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plain);
+        const TableRun plain = tableOf(c.plain);
+        const TableRun byFields = tableOf(c.byFields);
+        EXPECT_EQ(plain.errors, c.errors);
+        EXPECT_EQ(byFields.errors, c.errors);
+        EXPECT_EQ(plain.status, byFields.status);
+        EXPECT_FALSE(plain.rows.empty());
+        EXPECT_EQ(plain.rows, byFields.rows);
     }
 }
 
