@@ -1,5 +1,6 @@
-"""Runs the Python session of the README's "From Python" as a doctest, from the source folder,
-with whichever nlnm_rms the interpreter imports: every line it shows must be what it gives.
+"""Runs the Python session of the README's "From Python" (its blocks of kind pycon) as a doctest,
+from the source folder, with whichever nlnm_rms the interpreter imports: every line it shows
+must be what it gives.
 
     python3 readme_session.py README.md
 
@@ -12,17 +13,17 @@ import sys
 
 
 def session(readme):
-    """The session's lines: the indented block of the section that starts with >>>."""
+    """The session's lines: every block of kind pycon (```pycon ... ```), in order, as one."""
     lines = open(readme, encoding="utf-8").read().split("\n")
-    start = lines.index("## From Python")
     block = []
-    for line in lines[start + 1 :]:
-        if line.startswith("## "):
-            break
-        if line.startswith("    >>> ") or (block and line.startswith("    ")):
-            block.append(line[4:])
-        elif block:
-            break
+    inside = False
+    for line in lines:
+        if not inside and line.strip() == "```pycon":
+            inside = True
+        elif inside and line.strip() == "```":
+            inside = False
+        elif inside:
+            block.append(line)
     return "\n".join(block) + "\n"
 
 
