@@ -1,10 +1,10 @@
 // Arbitrary bytes as the answer lines of a whole session with both models. Whatever they are,
 // the session must end; the number reader's value and length must agree; and the transcript
-// must keep its shape: every band prompt shows the answer read, every accepted band has f1 < f2
-// and a finite f2, and for each model, the NLNM first, the warnings that its edges call for and
-// three finite figures in order, 0 only where the band lies outside the model or its mean
-// square outside the double range; then one empty line, and nothing follows the end. A broken
-// invariant aborts, which libFuzzer reports with the input.
+// must keep its shape: every band prompt shows the answer read (its control bytes escaped), every
+// accepted band has f1 < f2 and a finite f2, and for each model, the NLNM first, the warnings that
+// its edges call for and three finite figures in order, 0 only where the band lies outside the
+// model or its mean square outside the double range; then one empty line, and nothing follows the
+// end. A broken invariant aborts, which libFuzzer reports with the input.
 #include "console/number_reader.hpp"
 #include "console/text_console.hpp"
 #include "dialogue/console_dialogue.hpp"
@@ -199,7 +199,7 @@ void checkTranscript(std::string_view input, std::string_view output) {
             require(line == lines.size(), "nothing is written after the end");
             return;
         }
-        require(shown == answers[answer++], "the band prompt shows the answer read");
+        require(shown == printableText(answers[answer++]), "the band prompt shows the answer read");
         require(line < lines.size(), "an answer is followed by more");
         if (startsWith(lines[line], UPPER)) {
             const std::string_view upper = lines[line++].substr(UPPER.size());
@@ -207,7 +207,8 @@ void checkTranscript(std::string_view input, std::string_view output) {
                 require(upper.empty() && line == lines.size(), "the end at the upper frequency");
                 return;
             }
-            require(upper == answers[answer++], "the upper prompt shows the answer read");
+            require(upper == printableText(answers[answer++]),
+                    "the upper prompt shows the answer read");
         }
         if (line < lines.size() && std::find(std::begin(REFUSALS), std::end(REFUSALS),
                                              lines[line]) != std::end(REFUSALS)) {
