@@ -49,14 +49,14 @@ struct Step {
 };
 
 // Every answer up to the end or a fault; an open that fails is a single FAULT.
-std::vector<Step> readAll(const std::string& path, PsdFileKind kind) {
+std::vector<Step> readAll(const std::string& path, PsdFileKind kind, int most = 100) {
     std::vector<Step> steps;
     PsdReader reader;
     if (const std::optional<PsdFault> fault = openPsdReader(path, kind, reader)) {
         steps.push_back({WindowRead::FAULT, {}, *fault});
         return steps;
     }
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < most; ++i) {
         Step step{WindowRead::END, {}, {}};
         step.read = readPsdWindow(reader, step.window, step.fault);
         steps.push_back(step);
@@ -435,6 +435,47 @@ TEST_F(PsdFilesTest, TheFaultsOfWindowedFilesNameTheirLines) {
                 break;
             }
         }
+    }
+}
+
+// Lines far into a long document are named as near the start, beyond the 65 535 that libxml2
+// keeps with each node: a window that comes back and a value's fault.
+TEST_F(PsdFilesTest, FaultsFarIntoALongDocumentNameTheirLines) {
+    // Windows half an hour apart, the last one's second value `lastValue`, and its time the
+    // first window's where `again`.
+    const auto document = [](int last, const std::string& lastValue, bool again) {
+        std::string text = "<?xml version=\"1.0\"?>\n<PsdRoot>\n<Psds>\n";
+        for (int k = 0; k <= last; ++k) {
+            const UtcMicros start = parseUtcTime("2013-01-06").value() +
+                                    (k == last && again ? 0 : k) * 1800 * MICROS_PER_SECOND;
+            text += "  <Psd target=\"IU.ANMO.00.BHZ\" start=\"" + utcTimeText(start) + "\" end=\"" +
+                    utcTimeText(start + 3600 * MICROS_PER_SECOND) + "\">\n" +
+                    "    <value freq=\"0.1\" power=\"-150\"/>\n    " +
+                    (k == last ? lastValue : "<value freq=\"0.2\" power=\"-151\"/>") +
+                    "\n  </Psd>\n";
+        }
+        return text + "</Psds>\n</PsdRoot>\n";
+    };
+    // Window k starts on line 4 + 4 k.
+    const struct {
+        std::string text;
+        long long line;
+        const char* why;
+    } cases[] = {
+        {document(20000, "<value freq=\"0.2\" power=\"-151\"/>", true), 80004,
+         "comes back after another: its rows are on line 4"},
+        {document(19000, "<value freq=\"0.2\" power=\"x\"/>", false), 76006,
+         "the value's power is not a number"},
+        {document(18000, "<value freq=\"0.1\" power=\"-151\"/>", false), 72006,
+         "repeats the frequency of line 72005"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::vector<Step> steps = readAll(write("long.xml", c.text), PsdFileKind::XML, 30000);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back().read, WindowRead::FAULT);
+        EXPECT_EQ(steps.back().fault.line, c.line);
+        EXPECT_NE(steps.back().fault.why.find(c.why), std::string::npos) << steps.back().fault.why;
     }
 }
 
