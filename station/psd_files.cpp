@@ -349,6 +349,15 @@ void addPoint(PsdReaderState& state, PsdWindow& window, double frequency, double
     state.lines.push_back(line);
 }
 
+// Why a point is no point of a PSD, where it is none: as a curve file's are refused. A
+// frequency of 0, an FFT's DC bin, is left for the curve to skip, as a curve file's is.
+const char* pointFault(double frequency, double power) {
+    if (!(frequency >= 0 && std::isfinite(frequency))) {
+        return "a frequency must be positive and finite";
+    }
+    return std::isfinite(power) ? nullptr : "the power is not finite";
+}
+
 // ---- the long table ----
 
 std::string readErrorText(int error) {
@@ -453,6 +462,10 @@ RowRead readLongRow(PsdReaderState& state, PsdFault& fault) {
         }
         if (!numberField(field(state.powerColumn), state.pendingPower)) {
             refuse(fault, table.lineNumber, columnName(state.powerColumn) + " is not a number");
+            return RowRead::FAULT;
+        }
+        if (const char* why = pointFault(state.pendingFrequency, state.pendingPower)) {
+            refuse(fault, table.lineNumber, why);
             return RowRead::FAULT;
         }
         state.pendingTarget.assign(field(state.targetColumn));
@@ -628,15 +641,29 @@ WindowRead readXmlWindow(PsdReaderState& state, PsdWindow& window, PsdFault& fau
                 continue;
             }
         } else if (inWindow && type == XML_READER_TYPE_ELEMENT && depth == 3 && name == "value") {
+            // Its attributes as the reader holds them, not copied: a channel-year has millions.
             double point[2] = {0, 0};
-            const char* attributes[2] = {"freq", "power"};
-            for (int i = 0; i < 2; ++i) {
-                const std::optional<std::string> text = xmlAttribute(reader, attributes[i]);
-                if (!text || !numberField(trimmed(*text), point[i])) {
-                    return refuse(fault, line,
-                                  std::string("the value's ") + attributes[i] +
-                                      (text ? " is not a number" : " is missing"));
+            bool given[2] = {false, false};
+            bool numbers[2] = {false, false};
+            while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+                const std::string_view attribute = xmlText(xmlTextReaderConstLocalName(reader));
+                const int i = attribute == "freq" ? 0 : attribute == "power" ? 1 : -1;
+                if (i >= 0) {
+                    given[i] = true;
+                    numbers[i] =
+                        numberField(trimmed(xmlText(xmlTextReaderConstValue(reader))), point[i]);
                 }
+            }
+            xmlTextReaderMoveToElement(reader);
+            for (int i = 0; i < 2; ++i) {
+                if (!numbers[i]) {
+                    return refuse(fault, line,
+                                  std::string("the value's ") + (i == 0 ? "freq" : "power") +
+                                      (given[i] ? " is not a number" : " is missing"));
+                }
+            }
+            if (const char* why = pointFault(point[0], point[1])) {
+                return refuse(fault, line, why);
             }
             addPoint(state, window, point[0], point[1], line);
             continue;
@@ -877,7 +904,9 @@ ModelTable windowCurve(const PsdWindow& window, std::string_view name, std::stri
                       window.frequencies.data(), window.powers.data(), window.frequencies.size());
     if (!made.fault.empty()) {
         fault = made.faultPoint
-                    ? "its frequency " + std::to_string(*made.faultPoint + 1) + ": " + made.fault
+                    ? "at " +
+                          std::string(shortestText(window.frequencies[*made.faultPoint]).view()) +
+                          " Hz: " + made.fault
                     : made.fault;
         return {};
     }

@@ -263,7 +263,7 @@ TEST_F(PsdFilesTest, AWindowsCurveIsItsPointsAsACurveFile) {
     window.powers = {-150, -151, -152};
     std::string fault;
     EXPECT_EQ(windowCurve(window, "T", fault).rowCount, 0);
-    EXPECT_NE(fault.find("out of order"), std::string::npos) << fault;
+    EXPECT_EQ(fault.rfind("at 1.5 Hz: out of order", 0), 0u) << fault;
 }
 
 // Each fault of a windowed file, with the windows read before it and its line. A window of
@@ -323,6 +323,12 @@ TEST_F(PsdFilesTest, TheFaultsOfWindowedFilesNameTheirLines) {
          {WindowRead::FAULT},
          3,
          "endtime is not a UTC time"},
+        {"infinite power",
+         PsdFileKind::LONG_TABLE,
+         header + a + "1,-150\n" + a + "2,-inf\n",
+         {WindowRead::FAULT},
+         3,
+         "the power is not finite"},
         {"field count",
          PsdFileKind::LONG_TABLE,
          header + a + "1,-150,7\n",
@@ -371,6 +377,12 @@ TEST_F(PsdFilesTest, TheFaultsOfWindowedFilesNameTheirLines) {
          {WindowRead::FAULT},
          6,
          "the value's power is not a number"},
+        {"XML negative freq",
+         PsdFileKind::XML,
+         xmlHead + psdA + "<value freq=\"-1\" power=\"-1\"/>\n",
+         {WindowRead::FAULT},
+         5,
+         "a frequency must be positive and finite"},
         {"XML missing freq",
          PsdFileKind::XML,
          xmlHead + psdA + "<value power=\"-1\"/>\n",
