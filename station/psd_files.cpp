@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
@@ -580,6 +581,9 @@ long long nodeLine(PsdReaderState& state, int type, int depth) {
 }
 
 std::optional<PsdFault> openXml(PsdReaderState& state, const std::string& path) {
+    // libxml2's globals are set up once, before any reader of any thread uses them.
+    static std::once_flag initialized;
+    std::call_once(initialized, xmlInitParser);
     // No network, no entities substituted, no DTD loaded: a document names no file nor address
     // that is then read.
     state.xml = xmlReaderForFd(state.descriptor, path.c_str(), nullptr,

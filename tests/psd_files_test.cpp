@@ -525,6 +525,26 @@ TEST_F(PsdFilesTest, AnXmlDocumentReadsNoFileItNames) {
     }
 }
 
+// Entities nested to a billion characters are refused, not expanded.
+TEST_F(PsdFilesTest, AnXmlDocumentsEntitiesDoNotGrowWithoutBound) {
+    std::string entities = "<!ENTITY lol0 \"lollollollollollollollollollol\">\n";
+    for (int i = 1; i < 10; ++i) {
+        entities += "<!ENTITY lol" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j) {
+            entities += "&lol" + std::to_string(i - 1) + ";";
+        }
+        entities += "\">\n";
+    }
+    const std::string document = "<?xml version=\"1.0\"?>\n<!DOCTYPE PsdRoot [\n" + entities +
+                                 "]>\n<PsdRoot><Psds><Psd target=\"&lol9;\" start=\"2013-01-06\" "
+                                 "end=\"2013-01-07\"><value freq=\"1\" power=\"-1\"/>"
+                                 "<value freq=\"2\" power=\"-1\"/></Psd></Psds></PsdRoot>\n";
+    const std::vector<Step> steps = readAll(write("laughs.xml", document), PsdFileKind::XML);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].read, WindowRead::FAULT);
+    EXPECT_EQ(steps[0].fault.why.rfind("not well-formed XML: ", 0), 0u) << steps[0].fault.why;
+}
+
 TEST_F(PsdFilesTest, APdfFileGivesItsBinsPerFrequency) {
     const struct {
         const char* what;
