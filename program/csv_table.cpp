@@ -608,7 +608,8 @@ int writeWindowsCsvTable(const RunSettings& settings, ProgramStreams streams,
     streams.output << header << (statistics ? ",statistic,windows\n" : "\n");
     std::vector<FrequencyBand> bands;
     int status = gatherBands(settings, streams, bands);
-    const RowEnd noWindow{!centreColumn.empty(), ",,"};
+    // What is no window has no times, and no statistic or count of windows.
+    const RowEnd noWindow{!centreColumn.empty(), statistics ? ",,,," : ",,"};
     CsvRow output;
     for (const FrequencyBand& band : bands) {
         output.size = 0;

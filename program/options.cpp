@@ -167,7 +167,7 @@ const OptionDefinition OPTIONS[] = {
          reading.settings.request.centred = true;
          return "";
      }},
-    {OptionId::PSD, "--psd", "", "FILE", "a noise curve to put beside the models (again for more)",
+    {OptionId::PSD, "--psd", "", "FILE", "a noise curve, or a station's PSDs, beside the models",
      [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
          if (given.missing || given.value.empty()) {
              return "--psd needs a file of a noise curve";
@@ -254,7 +254,7 @@ const OptionDefinition OPTIONS[] = {
          return "";
      }},
     {OptionId::PERCENTILES, "--percentiles", "", "LIST",
-     "a station's windows as percentile curves, such as 10,50,90,mode",
+     "percentile curves of a station's windows: 10,50,90,mode",
      [](const OptionDefinition& option, OptionValue given,
         CommandLineReading& reading) -> std::string {
          const std::optional<std::string> fault =
