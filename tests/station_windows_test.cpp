@@ -256,4 +256,50 @@ TEST_F(StationWindowsTest, FaultsOfTheFilesAndOfTheOptions) {
     }
 }
 
+// A long file is answered many windows at a time, on several threads: its rows come in the
+// order of the windows, each window's as the same window's alone, and a window whose points make
+// no curve is said with its line and skipped.
+TEST_F(StationWindowsTest, ManyWindowsComeInTheirOrder) {
+    const int windowCount = 600;
+    const auto windowLines = [](int w) {
+        char start[32];
+        std::snprintf(start, sizeof start, "2013-01-%02dT%02d:%02d:00", 1 + w / 48, w % 48 / 2,
+                      w % 2 * 30);
+        std::string lines;
+        for (int k = 0; k < 4; ++k) {
+            // Window 301's last power lies beyond any density a curve takes.
+            const double power = w == 301 && k == 3 ? 1e6 : -150 + (w * 7 + k * 3) % 11;
+            lines += std::string("A,") + start + "," + start + "," +
+                     std::to_string(0.05 * (k + 1) * (k + 1)) + "," + std::to_string(power) + "\n";
+        }
+        return lines;
+    };
+    const std::string header = "target,starttime,endtime,frequency,power\n";
+    const std::string many = folder + "/many.csv";
+    {
+        std::ofstream file(many);
+        file << header;
+        for (int w = 0; w < windowCount; ++w) {
+            file << windowLines(w);
+        }
+    }
+    const ProgramRun run = runWith({"--csv", "--psd", many, "0.1", "1"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(
+        run.errors.rfind("nlnm-rms: " + many + ": line " + std::to_string(2 + 301 * 4) + ": ", 0),
+        0u)
+        << run.errors;
+    const std::vector<std::string> rows = lines(run.output);
+    ASSERT_EQ(rows.size(), 2u + windowCount - 1);
+    for (const int w : {0, 150, 300, 302, 599}) {
+        const std::string alone = folder + "/alone.csv";
+        {
+            std::ofstream file(alone);
+            file << header << windowLines(w);
+        }
+        const ProgramRun single = runWith({"--csv", "--psd", alone, "0.1", "1"});
+        EXPECT_EQ(rows[2 + w - (w > 301 ? 1 : 0)], lines(single.output)[2]) << w;
+    }
+}
+
 } // namespace
