@@ -16,8 +16,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace nlnm {
 
@@ -211,8 +213,9 @@ bool xmlStartsWithPsdRoot(std::string_view head) {
 
 // ---- windows, as both the long table and the XML document give them ----
 
+// A window as it is known: its target, as an index into the targets read, and its times.
 struct WindowKey {
-    std::string target;
+    std::size_t target;
     UtcMicros start;
     UtcMicros end;
     bool operator<(const WindowKey& other) const {
@@ -231,8 +234,11 @@ struct PsdReaderState {
     PsdFileKind kind = PsdFileKind::CURVE;
     int descriptor = -1;
     // The windows read so far, by target, start and end, with their first lines: a window
-    // read again after another is a fault. A few dozen bytes each, a channel-year a megabyte.
+    // read again after another is a fault. 64 bytes each, a channel-year's 17 000 about 1 MB.
     std::map<WindowKey, long long> windowsSeen;
+    std::unordered_map<std::string, std::size_t> targets; // each target read, and its index
+    std::string lastTargetName; // the target of the window before, and its index
+    std::size_t lastTarget = 0;
     std::vector<long long> lines; // the line of each point of the window at hand
     std::vector<std::size_t> order;
 
@@ -259,6 +265,10 @@ struct PsdReaderState {
     xmlTextReaderPtr xml = nullptr;
     long long errorLine = 0;
     std::string error; // the first error the parser told, empty while none
+    // The node before the one at hand was a text at `textDepth`, which ends on `textLine`.
+    bool textBefore = false;
+    int textDepth = 0;
+    long long textLine = 0;
 };
 
 void closePsdReader(PsdReaderState* state) {
@@ -285,8 +295,12 @@ WindowRead refuse(PsdFault& fault, long long line, std::string why) {
 // The checks of a window once its points are all read: that it is not one read before, that
 // its frequencies do not repeat, and that it has two at least.
 WindowRead finishWindow(PsdReaderState& state, PsdWindow& window, PsdFault& fault) {
+    if (state.targets.empty() || state.lastTargetName != window.target) {
+        state.lastTarget = state.targets.emplace(window.target, state.targets.size()).first->second;
+        state.lastTargetName = window.target;
+    }
     const auto [seen, added] = state.windowsSeen.emplace(
-        WindowKey{window.target, window.start, window.end}, window.firstLine);
+        WindowKey{state.lastTarget, window.start, window.end}, window.firstLine);
     if (!added) {
         return refuse(fault, window.firstLine,
                       windowName(window.target, window.start) +
@@ -334,6 +348,15 @@ void addPoint(PsdReaderState& state, PsdWindow& window, double frequency, double
     window.frequencies.push_back(frequency);
     window.powers.push_back(power);
     state.lines.push_back(line);
+}
+
+// Why a point is no point of a PSD, where it is none: as a curve file's are refused. A
+// frequency of 0, an FFT's DC bin, is left for the curve to skip, as a curve file's is.
+const char* pointFault(double frequency, double power) {
+    if (!(frequency >= 0 && std::isfinite(frequency))) {
+        return "a frequency must be positive and finite";
+    }
+    return std::isfinite(power) ? nullptr : "the power is not finite";
 }
 
 // ---- the long table ----
@@ -442,6 +465,10 @@ RowRead readLongRow(PsdReaderState& state, PsdFault& fault) {
             refuse(fault, table.lineNumber, columnName(state.powerColumn) + " is not a number");
             return RowRead::FAULT;
         }
+        if (const char* why = pointFault(state.pendingFrequency, state.pendingPower)) {
+            refuse(fault, table.lineNumber, why);
+            return RowRead::FAULT;
+        }
         state.pendingTarget.assign(field(state.targetColumn));
         state.pendingLine = table.lineNumber;
         return RowRead::ROW;
@@ -525,11 +552,43 @@ std::optional<std::string> xmlAttribute(xmlTextReaderPtr reader, const char* nam
     return text;
 }
 
+// The line of the node at hand. A node keeps the line where its start tag ends up to line
+// 65 534, and beyond it a text node keeps the line where it ends (XML_PARSE_BIG_LINES): for an
+// element beyond it, the line of the text just before it, where the element starts. The
+// parser's own line runs ahead of its nodes, as the reader parses a block at a time: it is the
+// last resort.
+long long nodeLine(PsdReaderState& state, int type, int depth) {
+    xmlTextReaderPtr reader = state.xml;
+    const xmlNodePtr node = xmlTextReaderCurrentNode(reader);
+    const long own = node != nullptr ? xmlGetLineNo(node) : -1;
+    const bool text = type == XML_READER_TYPE_TEXT ||
+                      type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
+                      type == XML_READER_TYPE_WHITESPACE;
+    const bool afterText = state.textBefore && state.textDepth == depth;
+    state.textBefore = text;
+    state.textDepth = depth;
+    long long line = own;
+    if (node != nullptr && node->line == 65535 && !text && afterText) {
+        line = state.textLine;
+    }
+    if (line <= 0) {
+        line = xmlTextReaderGetParserLineNumber(reader);
+    }
+    if (text) {
+        state.textLine = line;
+    }
+    return line;
+}
+
 std::optional<PsdFault> openXml(PsdReaderState& state, const std::string& path) {
+    // libxml2's globals are set up once, before any reader of any thread uses them.
+    static std::once_flag initialized;
+    std::call_once(initialized, xmlInitParser);
     // No network, no entities substituted, no DTD loaded: a document names no file nor address
     // that is then read.
     state.xml = xmlReaderForFd(state.descriptor, path.c_str(), nullptr,
-                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                               XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOERROR |
+                                   XML_PARSE_NOWARNING);
     if (state.xml == nullptr) {
         return PsdFault{0, "cannot read it as XML"};
     }
@@ -560,9 +619,7 @@ WindowRead readXmlWindow(PsdReaderState& state, PsdWindow& window, PsdFault& fau
         const int type = xmlTextReaderNodeType(reader);
         const int depth = xmlTextReaderDepth(reader);
         const std::string_view name = xmlText(xmlTextReaderConstLocalName(reader));
-        // The line of the node at hand: the parser's own line runs ahead of it, as the reader
-        // parses the document a block at a time.
-        const long long line = xmlGetLineNo(xmlTextReaderCurrentNode(reader));
+        const long long line = nodeLine(state, type, depth);
         if (type == XML_READER_TYPE_ELEMENT && depth == 0 && name != "PsdRoot") {
             return refuse(fault, line,
                           "the document's element is " + printableText(name) + ", not PsdRoot");
@@ -588,15 +645,29 @@ WindowRead readXmlWindow(PsdReaderState& state, PsdWindow& window, PsdFault& fau
                 continue;
             }
         } else if (inWindow && type == XML_READER_TYPE_ELEMENT && depth == 3 && name == "value") {
+            // Its attributes as the reader holds them, not copied: a channel-year has millions.
             double point[2] = {0, 0};
-            const char* attributes[2] = {"freq", "power"};
-            for (int i = 0; i < 2; ++i) {
-                const std::optional<std::string> text = xmlAttribute(reader, attributes[i]);
-                if (!text || !numberField(trimmed(*text), point[i])) {
-                    return refuse(fault, line,
-                                  std::string("the value's ") + attributes[i] +
-                                      (text ? " is not a number" : " is missing"));
+            bool given[2] = {false, false};
+            bool numbers[2] = {false, false};
+            while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+                const std::string_view attribute = xmlText(xmlTextReaderConstLocalName(reader));
+                const int i = attribute == "freq" ? 0 : attribute == "power" ? 1 : -1;
+                if (i >= 0) {
+                    given[i] = true;
+                    numbers[i] =
+                        numberField(trimmed(xmlText(xmlTextReaderConstValue(reader))), point[i]);
                 }
+            }
+            xmlTextReaderMoveToElement(reader);
+            for (int i = 0; i < 2; ++i) {
+                if (!numbers[i]) {
+                    return refuse(fault, line,
+                                  std::string("the value's ") + (i == 0 ? "freq" : "power") +
+                                      (given[i] ? " is not a number" : " is missing"));
+                }
+            }
+            if (const char* why = pointFault(point[0], point[1])) {
+                return refuse(fault, line, why);
             }
             addPoint(state, window, point[0], point[1], line);
             continue;
@@ -837,7 +908,9 @@ ModelTable windowCurve(const PsdWindow& window, std::string_view name, std::stri
                       window.frequencies.data(), window.powers.data(), window.frequencies.size());
     if (!made.fault.empty()) {
         fault = made.faultPoint
-                    ? "its frequency " + std::to_string(*made.faultPoint + 1) + ": " + made.fault
+                    ? "at " +
+                          std::string(shortestText(window.frequencies[*made.faultPoint]).view()) +
+                          " Hz: " + made.fault
                     : made.fault;
         return {};
     }

@@ -148,6 +148,8 @@ void addWindowPowers(WindowPowers& gathered, const PsdWindow& window, std::strin
     powers->lastEnd = std::max(powers->lastEnd, window.end);
     ++powers->windowCount;
 
+    // The readers refuse a power that is no number; were one to come, it is left out, as it
+    // has no place in the order that the percentiles sort the powers into.
     const std::vector<double>& frequencies = window.frequencies;
     const std::size_t count = std::min(frequencies.size(), window.powers.size());
     // A service gives every window of a channel the same frequencies: one pass that finds them
@@ -156,7 +158,9 @@ void addWindowPowers(WindowPowers& gathered, const PsdWindow& window, std::strin
         std::equal(frequencies.begin(), frequencies.begin() + static_cast<std::ptrdiff_t>(count),
                    powers->frequencies.begin())) {
         for (std::size_t k = 0; k < count; ++k) {
-            powers->powers[k].push_back(window.powers[k]);
+            if (!std::isnan(window.powers[k])) {
+                powers->powers[k].push_back(window.powers[k]);
+            }
         }
         return;
     }
@@ -164,7 +168,9 @@ void addWindowPowers(WindowPowers& gathered, const PsdWindow& window, std::strin
     std::vector<std::size_t> places;
     placeFrequencies(*powers, frequencies.data(), count, places);
     for (std::size_t k = 0; k < count; ++k) {
-        powers->powers[places[k]].push_back(window.powers[k]);
+        if (!std::isnan(window.powers[k])) {
+            powers->powers[places[k]].push_back(window.powers[k]);
+        }
     }
 }
 

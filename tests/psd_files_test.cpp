@@ -49,14 +49,14 @@ struct Step {
 };
 
 // Every answer up to the end or a fault; an open that fails is a single FAULT.
-std::vector<Step> readAll(const std::string& path, PsdFileKind kind) {
+std::vector<Step> readAll(const std::string& path, PsdFileKind kind, int most = 100) {
     std::vector<Step> steps;
     PsdReader reader;
     if (const std::optional<PsdFault> fault = openPsdReader(path, kind, reader)) {
         steps.push_back({WindowRead::FAULT, {}, *fault});
         return steps;
     }
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < most; ++i) {
         Step step{WindowRead::END, {}, {}};
         step.read = readPsdWindow(reader, step.window, step.fault);
         steps.push_back(step);
@@ -263,7 +263,7 @@ TEST_F(PsdFilesTest, AWindowsCurveIsItsPointsAsACurveFile) {
     window.powers = {-150, -151, -152};
     std::string fault;
     EXPECT_EQ(windowCurve(window, "T", fault).rowCount, 0);
-    EXPECT_NE(fault.find("out of order"), std::string::npos) << fault;
+    EXPECT_EQ(fault.rfind("at 1.5 Hz: out of order", 0), 0u) << fault;
 }
 
 // Each fault of a windowed file, with the windows read before it and its line. A window of
@@ -323,6 +323,12 @@ TEST_F(PsdFilesTest, TheFaultsOfWindowedFilesNameTheirLines) {
          {WindowRead::FAULT},
          3,
          "endtime is not a UTC time"},
+        {"infinite power",
+         PsdFileKind::LONG_TABLE,
+         header + a + "1,-150\n" + a + "2,-inf\n",
+         {WindowRead::FAULT},
+         3,
+         "the power is not finite"},
         {"field count",
          PsdFileKind::LONG_TABLE,
          header + a + "1,-150,7\n",
@@ -371,6 +377,12 @@ TEST_F(PsdFilesTest, TheFaultsOfWindowedFilesNameTheirLines) {
          {WindowRead::FAULT},
          6,
          "the value's power is not a number"},
+        {"XML negative freq",
+         PsdFileKind::XML,
+         xmlHead + psdA + "<value freq=\"-1\" power=\"-1\"/>\n",
+         {WindowRead::FAULT},
+         5,
+         "a frequency must be positive and finite"},
         {"XML missing freq",
          PsdFileKind::XML,
          xmlHead + psdA + "<value power=\"-1\"/>\n",
@@ -438,6 +450,47 @@ TEST_F(PsdFilesTest, TheFaultsOfWindowedFilesNameTheirLines) {
     }
 }
 
+// Lines far into a long document are named as near the start, beyond the 65 535 that libxml2
+// keeps with each node: a window that comes back and a value's fault.
+TEST_F(PsdFilesTest, FaultsFarIntoALongDocumentNameTheirLines) {
+    // Windows half an hour apart, the last one's second value `lastValue`, and its time the
+    // first window's where `again`.
+    const auto document = [](int last, const std::string& lastValue, bool again) {
+        std::string text = "<?xml version=\"1.0\"?>\n<PsdRoot>\n<Psds>\n";
+        for (int k = 0; k <= last; ++k) {
+            const UtcMicros start = parseUtcTime("2013-01-06").value() +
+                                    (k == last && again ? 0 : k) * 1800 * MICROS_PER_SECOND;
+            text += "  <Psd target=\"IU.ANMO.00.BHZ\" start=\"" + utcTimeText(start) + "\" end=\"" +
+                    utcTimeText(start + 3600 * MICROS_PER_SECOND) + "\">\n" +
+                    "    <value freq=\"0.1\" power=\"-150\"/>\n    " +
+                    (k == last ? lastValue : "<value freq=\"0.2\" power=\"-151\"/>") +
+                    "\n  </Psd>\n";
+        }
+        return text + "</Psds>\n</PsdRoot>\n";
+    };
+    // Window k starts on line 4 + 4 k.
+    const struct {
+        std::string text;
+        long long line;
+        const char* why;
+    } cases[] = {
+        {document(20000, "<value freq=\"0.2\" power=\"-151\"/>", true), 80004,
+         "comes back after another: its rows are on line 4"},
+        {document(19000, "<value freq=\"0.2\" power=\"x\"/>", false), 76006,
+         "the value's power is not a number"},
+        {document(18000, "<value freq=\"0.1\" power=\"-151\"/>", false), 72006,
+         "repeats the frequency of line 72005"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::vector<Step> steps = readAll(write("long.xml", c.text), PsdFileKind::XML, 30000);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back().read, WindowRead::FAULT);
+        EXPECT_EQ(steps.back().fault.line, c.line);
+        EXPECT_NE(steps.back().fault.why.find(c.why), std::string::npos) << steps.back().fault.why;
+    }
+}
+
 // A document that names a file of this machine, by an external entity, an external DTD or a
 // parameter entity, never has it read: its points and defaults do not come into the window.
 TEST_F(PsdFilesTest, AnXmlDocumentReadsNoFileItNames) {
@@ -470,6 +523,26 @@ TEST_F(PsdFilesTest, AnXmlDocumentReadsNoFileItNames) {
             EXPECT_EQ(step.fault.why.find("-140"), std::string::npos) << step.fault.why;
         }
     }
+}
+
+// Entities nested to a billion characters are refused, not expanded.
+TEST_F(PsdFilesTest, AnXmlDocumentsEntitiesDoNotGrowWithoutBound) {
+    std::string entities = "<!ENTITY lol0 \"lollollollollollollollollollol\">\n";
+    for (int i = 1; i < 10; ++i) {
+        entities += "<!ENTITY lol" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j) {
+            entities += "&lol" + std::to_string(i - 1) + ";";
+        }
+        entities += "\">\n";
+    }
+    const std::string document = "<?xml version=\"1.0\"?>\n<!DOCTYPE PsdRoot [\n" + entities +
+                                 "]>\n<PsdRoot><Psds><Psd target=\"&lol9;\" start=\"2013-01-06\" "
+                                 "end=\"2013-01-07\"><value freq=\"1\" power=\"-1\"/>"
+                                 "<value freq=\"2\" power=\"-1\"/></Psd></Psds></PsdRoot>\n";
+    const std::vector<Step> steps = readAll(write("laughs.xml", document), PsdFileKind::XML);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].read, WindowRead::FAULT);
+    EXPECT_EQ(steps[0].fault.why.rfind("not well-formed XML: ", 0), 0u) << steps[0].fault.why;
 }
 
 TEST_F(PsdFilesTest, APdfFileGivesItsBinsPerFrequency) {

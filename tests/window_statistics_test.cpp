@@ -84,6 +84,14 @@ TEST(WindowStatisticsTest, PercentilesAsNumpyGivesThem) {
         EXPECT_EQ(percentileOfSorted(c.values->data(), c.values->size(), c.percent), c.expected)
             << c.percent;
     }
+    // numpy weighs from the upper value where the fraction is a half or more, b - (b - a)(1 - t),
+    // and from the lower one below: the last bits as it gives them.
+    const std::vector<double> pair = {0.1, 0.7};
+    const std::vector<double> wide = {-170, -99.9};
+    EXPECT_EQ(percentileOfSorted(pair.data(), 2, 55), 0.43);
+    EXPECT_EQ(percentileOfSorted(pair.data(), 2, 70), 0.5199999999999999);
+    EXPECT_EQ(percentileOfSorted(pair.data(), 2, 8), 0.14800000000000002);
+    EXPECT_EQ(percentileOfSorted(wide.data(), 2, 99), -100.601);
     const double one = -150.25;
     for (const double percent : {0.0, 37.5, 100.0}) {
         EXPECT_EQ(percentileOfSorted(&one, 1, percent), one);
@@ -218,6 +226,22 @@ TEST(WindowStatisticsTest, WindowsGatheredByTargetAndFrequency) {
     EXPECT_EQ(curves[2].frequencies, b.frequencies);
     EXPECT_EQ(curves[2].levels, (std::vector<double>{-99, -101, -102}));
     EXPECT_EQ(curves[3].levels, (std::vector<double>{-99, -102, -103}));
+}
+
+// A power that is no number is left out of the order the percentiles sort, and a frequency
+// left with no power has no point.
+TEST(WindowStatisticsTest, APowerThatIsNoNumberIsLeftOut) {
+    WindowPowers gathered;
+    addWindowPowers(gathered, windowOf(0, {0.1, 0.2}, {std::nan(""), -100}), "A");
+    addWindowPowers(gathered, windowOf(0, {0.2, 0.1}, {std::nan(""), std::nan("")}), "A");
+    addWindowPowers(gathered, windowOf(0, {0.1, 0.2}, {std::nan(""), -102}), "A");
+    ASSERT_EQ(gathered.targets.size(), 1U);
+    EXPECT_EQ(gathered.targets[0].windowCount, 3);
+    EXPECT_EQ(gathered.targets[0].powers, (std::vector<std::vector<double>>{{}, {-100, -102}}));
+    const std::vector<PercentileCurve> curves = percentileCurves(gathered, entriesOf("50"));
+    ASSERT_EQ(curves.size(), 1U);
+    EXPECT_EQ(curves[0].frequencies, (std::vector<double>{0.2}));
+    EXPECT_EQ(curves[0].levels, (std::vector<double>{-101}));
 }
 
 // Many windows of several targets, on the 1/8-octave frequencies with some left out at random,
