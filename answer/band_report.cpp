@@ -126,16 +126,6 @@ void writeCrossingsLine(TextConsole& console, const CurveVersusModel& versus,
     writeLine(console, at + (inPeriods ? " s" : " Hz"));
 }
 
-// The band's edges as its lines name them: in periods for a band given in periods, as typed,
-// else in Hz; then the unit.
-void writeBandEdges(TextConsole& console, const FrequencyBand& band) {
-    const bool inPeriods = band.inPeriods;
-    writeNumber(console, inPeriods ? band.shorterPeriod : band.f1);
-    writeText(console, "and");
-    writeNumber(console, inPeriods ? band.longerPeriod : band.f2);
-    writeText(console, inPeriods ? "s" : "Hz");
-}
-
 // "NLNM level between 1 and 10 Hz: -158.7 dB in acceleration, ...", "n/a" where there is none.
 void writeLevelsLine(TextConsole& console, const BandAnswer& answer) {
     writeText(console, answer.table->name);
@@ -155,6 +145,14 @@ void writeLevelsLine(TextConsole& console, const BandAnswer& answer) {
 }
 
 } // namespace
+
+void writeBandEdges(TextConsole& console, const FrequencyBand& band) {
+    const bool inPeriods = band.inPeriods;
+    writeNumber(console, inPeriods ? band.shorterPeriod : band.f1);
+    writeText(console, "and");
+    writeNumber(console, inPeriods ? band.longerPeriod : band.f2);
+    writeText(console, inPeriods ? "s" : "Hz");
+}
 
 void writeBandReport(TextConsole& console, const BandAnswer& answer, const ReportStyle& style) {
     const ModelTable& table = *answer.table;
@@ -204,24 +202,38 @@ void writeBandReport(TextConsole& console, const BandAnswer& answer, const Repor
     }
 }
 
+void reportCurve(TextConsole& console, FrequencyBand band, const ModelTable& curve,
+                 const NoiseTables& tables, const ReportStyle& style) {
+    const BandAnswer answer = answerCurve(curve, band);
+    writeBandReport(console, answer, style);
+    const bool inPeriods = style.notesInPeriods && band.inPeriods;
+    for (const BuiltInModel* model : tables.models) {
+        std::vector<double> crossings;
+        const CurveVersusModel versus = compareWithModel(answer, *model, &crossings);
+        writeComparisonLine(console, versus, band, inPeriods);
+        if (versus.comparison.overlaps) {
+            writeCrossingsLine(console, versus, crossings, inPeriods);
+        }
+    }
+}
+
 void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tables,
                 const ReportStyle& style) {
     for (const BuiltInModel* model : tables.models) {
         writeBandReport(console, answerBand(model->table, band), style);
     }
     for (const ModelTable& curve : tables.curves) {
-        const BandAnswer answer = answerCurve(curve, band);
-        writeBandReport(console, answer, style);
-        const bool inPeriods = style.notesInPeriods && band.inPeriods;
-        for (const BuiltInModel* model : tables.models) {
-            std::vector<double> crossings;
-            const CurveVersusModel versus = compareWithModel(answer, *model, &crossings);
-            writeComparisonLine(console, versus, band, inPeriods);
-            if (versus.comparison.overlaps) {
-                writeCrossingsLine(console, versus, crossings, inPeriods);
-            }
-        }
+        reportCurve(console, band, curve, tables, style);
     }
+}
+
+std::string mantissaExponentText(double x) {
+    const MantissaExponent figure = mantissaExponent(x);
+    if (!figure.written) {
+        return std::string(shortestText(x).view());
+    }
+    return fixedText(figure.mantissa, 2) + " e " +
+           std::to_string(static_cast<long long>(figure.exponent));
 }
 
 } // namespace nlnm

@@ -28,4 +28,16 @@ void writeBandReport(TextConsole& console, const BandAnswer& answer, const Repor
 void reportBand(TextConsole& console, FrequencyBand band, const NoiseTables& tables,
                 const ReportStyle& style = {});
 
+// The report of one curve over the band, as reportBand writes each: its figures, then a line
+// against each chosen model of `tables`.
+void reportCurve(TextConsole& console, FrequencyBand band, const ModelTable& curve,
+                 const NoiseTables& tables, const ReportStyle& style = {});
+
+// The band's edges as its lines name them: in periods for a band given in periods, as typed,
+// else in Hz; then the unit: " 1  and  10  Hz".
+void writeBandEdges(TextConsole& console, const FrequencyBand& band);
+
+// A figure as the answers' lines write it: "1.31 e -8", "0".
+std::string mantissaExponentText(double x);
+
 } // namespace nlnm

@@ -11,6 +11,7 @@
 #include "program/noise_picture.hpp"
 #include "program/one_shot.hpp"
 #include "program/options.hpp"
+#include "program/station_windows.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,47 +56,131 @@ std::string countOfNumbers(int count) {
                                                       : std::to_string(count) + " were";
 }
 
-// Reads each --psd file once, before any band, into a curve of the run. A file that gives no
-// curve is said so in one line, and nothing is answered: it is a wrong input named on the
-// command line. Rows at 0 Hz are skipped with a line each.
+// Whether `name` may name another curve of the run: no model's and no other curve's; said on
+// `errors` where it may not.
+bool freeCurveName(const RunSettings& settings, std::string_view name, const std::string& path,
+                   std::ostream& errors) {
+    const std::vector<BuiltInModel>& models = builtInModels();
+    const bool modelsName =
+        std::any_of(models.begin(), models.end(), [&name](const BuiltInModel& model) {
+            return sameName(model.table.name, name);
+        });
+    const bool taken = std::any_of(settings.tables.curves.begin(), settings.tables.curves.end(),
+                                   [&name](const ModelTable& curve) { return curve.name == name; });
+    if (modelsName || taken) {
+        writeMessage(errors,
+                     modelsName ? printableText(name) + " is a model's name"
+                                : "two curves are named " + printableText(name),
+                     path);
+        return false;
+    }
+    return true;
+}
+
+// Reads the curve file at `path` into a curve of the run. A file that gives no curve is said so
+// in one line. Rows at 0 Hz are skipped with a line each.
+bool loadCurveFile(RunSettings& settings, const std::string& path, std::ostream& errors) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        writeMessage(errors, std::strerror(errno), path);
+        return false;
+    }
+    LineInput input = descriptorInput(descriptor, nullptr, true);
+    const std::string name = curveName(path);
+    CurveRead read = readCurve(input, settings.curveColumns, name);
+    close(descriptor);
+    for (const long long line : read.zeroHertzLines) {
+        writeMessage(errors, "0 Hz skipped", path, line);
+    }
+    if (read.columnsUnnamed) {
+        read.fault += ": name them with --psd-columns AXIS,LEVEL, such as "
+                      "period_s,acceleration_db";
+    }
+    if (!read.fault.empty()) {
+        writeMessage(errors, read.fault, path, read.faultLine);
+        return false;
+    }
+    if (!freeCurveName(settings, name, path, errors)) {
+        return false;
+    }
+    settings.tables.curves.push_back(std::move(read.curve));
+    return true;
+}
+
+// The median alone: what a station's file gives where no --percentiles asks for more.
+std::vector<PercentileEntry> percentilesOrMedian(const RunSettings& settings) {
+    if (!settings.percentiles.empty()) {
+        return settings.percentiles;
+    }
+    return {PercentileEntry{false, 50, "p50"}};
+}
+
+// A wrong combination of the options that work on a station's windows with the run's files
+// (`anyWindows`: a file of windows; `anyHistogram`: a PDF file) and mode; empty where they go
+// together.
+std::string windowOptionsFault(const RunSettings& settings, bool anyWindows, bool anyHistogram) {
+    const WindowSelection& selection = settings.windowSelection;
+    if (settings.windowStatistics && !settings.percentiles.empty()) {
+        return "--stats sums up the windows and --percentiles replaces them: not both";
+    }
+    if (settings.windowStatistics && settings.mode != Mode::CSV &&
+        settings.mode != Mode::ONE_BAND) {
+        return "--stats sums up the windows over bands: it needs --csv or the band F1 F2";
+    }
+    if (!settings.windowOption.empty() && !anyWindows && !anyHistogram) {
+        return std::string(settings.windowOption) +
+               " works on a station's windows: no --psd file holds any";
+    }
+    if ((selectsWindows(selection) || selection.offsetGiven) && !anyWindows) {
+        return "--from, --to, --hours, --weekdays and --utc-offset choose windows: a PDF file "
+               "has none";
+    }
+    if (settings.windowStatistics && !anyWindows) {
+        return "--stats sums up a station's windows: a PDF file has none";
+    }
+    return "";
+}
+
+// Reads each --psd file once, before any band, by its kind: a curve file into a curve of the
+// run; a PDF file, and a file of windows where the run asks for curves of it (--percentiles,
+// or a mode that answers no window on its own), into percentile curves; other files of windows
+// are kept to be read window by window. A file that gives nothing is said so, and nothing is
+// answered: it is a wrong input named on the command line.
 bool loadCurves(RunSettings& settings, std::ostream& errors) {
+    const bool windowsAnswered = settings.percentiles.empty() &&
+                                 (settings.mode == Mode::CSV || settings.mode == Mode::ONE_BAND);
+    bool anyHistogram = false;
+    bool anyWindows = false;
     for (const std::string& path : settings.curveFiles) {
-        const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) {
-            writeMessage(errors, std::strerror(errno), path);
+        const PsdFileKind kind = psdFileKind(path);
+        if (kind == PsdFileKind::CURVE) {
+            if (!loadCurveFile(settings, path, errors)) {
+                return false;
+            }
+            continue;
+        }
+        const WindowedFile file{path, kind, curveName(path)};
+        anyHistogram = anyHistogram || kind == PsdFileKind::HISTOGRAM;
+        anyWindows = anyWindows || kind != PsdFileKind::HISTOGRAM;
+        if (kind != PsdFileKind::HISTOGRAM && windowsAnswered) {
+            settings.windowedFiles.push_back(file);
+            continue;
+        }
+        std::vector<ModelTable> curves;
+        if (!addPercentileCurves(settings, file, percentilesOrMedian(settings), curves, errors)) {
             return false;
         }
-        LineInput input = descriptorInput(descriptor, nullptr, true);
-        const std::string name = curveName(path);
-        CurveRead read = readCurve(input, settings.curveColumns, name);
-        close(descriptor);
-        for (const long long line : read.zeroHertzLines) {
-            writeMessage(errors, "0 Hz skipped", path, line);
+        for (ModelTable& curve : curves) {
+            if (!freeCurveName(settings, curve.name, path, errors)) {
+                return false;
+            }
+            settings.tables.curves.push_back(std::move(curve));
         }
-        if (read.columnsUnnamed) {
-            read.fault += ": name them with --psd-columns AXIS,LEVEL, such as "
-                          "period_s,acceleration_db";
-        }
-        if (!read.fault.empty()) {
-            writeMessage(errors, read.fault, path, read.faultLine);
-            return false;
-        }
-        const std::vector<BuiltInModel>& models = builtInModels();
-        const bool modelsName =
-            std::any_of(models.begin(), models.end(), [&name](const BuiltInModel& model) {
-                return sameName(model.table.name, name);
-            });
-        const bool taken =
-            std::any_of(settings.tables.curves.begin(), settings.tables.curves.end(),
-                        [&name](const ModelTable& curve) { return curve.name == name; });
-        if (modelsName || taken) {
-            writeMessage(errors,
-                         modelsName ? printableText(name) + " is a model's name"
-                                    : "two curves are named " + printableText(name),
-                         path);
-            return false;
-        }
-        settings.tables.curves.push_back(std::move(read.curve));
+    }
+    const std::string fault = windowOptionsFault(settings, anyWindows, anyHistogram);
+    if (!fault.empty()) {
+        writeMessage(errors, fault + "; see " + std::string(PROGRAM_NAME) + " --help");
+        return false;
     }
     return true;
 }
@@ -316,7 +401,17 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
                           settings.pictureTitle};
     // The bands answered, for the picture, in room that does not grow with them; none are
     // taken without one.
-    PictureBands answered = pictureBands(settings.tables, settings.pictureAxes);
+    // A station's windows answered one by one are drawn as their median, each file's targets'.
+    NoiseTables pictureTables = settings.tables;
+    if (!picture.path.empty()) {
+        for (const WindowedFile& file : settings.windowedFiles) {
+            if (!addPercentileCurves(settings, file, percentilesOrMedian(settings),
+                                     pictureTables.curves, streams.errors)) {
+                return STATUS_USAGE_ERROR;
+            }
+        }
+    }
+    PictureBands answered = pictureBands(pictureTables, settings.pictureAxes);
     PictureBands* keptBands = picture.path.empty() ? nullptr : &answered;
     switch (settings.mode) {
     case Mode::HELP:

@@ -5,12 +5,14 @@
 #include "program/messages.hpp"
 #include "program/noise_picture.hpp"
 #include "program/requested_bands.hpp"
+#include "program/station_windows.hpp"
 #include "tables/bands_file.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -167,36 +169,56 @@ void writeComparisonFields(CsvRow& output, const CurveVersusModel& versus,
     }
 }
 
-// The rows of a band, added to `output`: each chosen model's, the NLNM first, then each curve's
-// against each chosen model. With curves, a model's row leaves the comparison's columns empty.
-void addCsvRows(CsvRow& output, FrequencyBand band, const NoiseTables& tables,
-                bool withCentre = false) {
-    const bool withCurves = !tables.curves.empty();
-    // A centred grid's band ends each of its rows with its centre.
-    const auto endRow = [&output, &band, withCentre] {
-        if (withCentre) {
-            output << ',' << CsvNumber{band.centre};
-        }
-        output << '\n';
-    };
+// How a band's rows end: a centred grid's with its centre, a windowed run's with the window's
+// start and end (empty for what is no window).
+struct RowEnd {
+    bool withCentre = false;
+    std::string_view times; // ",START,END" or ",,", or empty where no file has windows
+};
+
+void endCsvRow(CsvRow& output, FrequencyBand band, const RowEnd& end) {
+    if (end.withCentre) {
+        output << ',' << CsvNumber{band.centre};
+    }
+    output << end.times << '\n';
+}
+
+// The row of each chosen model over the band, the NLNM's first. Where curves are put against
+// the models, a model's row leaves the comparison's columns empty.
+void addModelRows(CsvRow& output, FrequencyBand band, const NoiseTables& tables,
+                  bool withComparisons, const RowEnd& end) {
     for (const BuiltInModel* model : tables.models) {
         const BandAnswer answer = answerBand(model->table, band);
         writeAnswerFields(output, answer);
-        if (withCurves) {
+        if (withComparisons) {
             output << std::string(comparisonColumns(), ',');
         }
         writeLevelFields(output, answer);
-        endRow();
+        endCsvRow(output, band, end);
     }
+}
+
+// The rows of a curve over the band, one against each chosen model.
+void addCurveRows(CsvRow& output, FrequencyBand band, const ModelTable& curve,
+                  const NoiseTables& tables, const RowEnd& end) {
+    const BandAnswer answer = answerCurve(curve, band);
+    for (const BuiltInModel* model : tables.models) {
+        std::vector<double> crossings;
+        writeAnswerFields(output, answer);
+        writeComparisonFields(output, compareWithModel(answer, *model, &crossings), crossings);
+        writeLevelFields(output, answer);
+        endCsvRow(output, band, end);
+    }
+}
+
+// The rows of a band, added to `output`: each chosen model's, then each curve's against each
+// chosen model.
+void addCsvRows(CsvRow& output, FrequencyBand band, const NoiseTables& tables,
+                bool withCentre = false) {
+    const RowEnd end{withCentre, {}};
+    addModelRows(output, band, tables, !tables.curves.empty(), end);
     for (const ModelTable& curve : tables.curves) {
-        const BandAnswer answer = answerCurve(curve, band);
-        for (const BuiltInModel* model : tables.models) {
-            std::vector<double> crossings;
-            writeAnswerFields(output, answer);
-            writeComparisonFields(output, compareWithModel(answer, *model, &crossings), crossings);
-            writeLevelFields(output, answer);
-            endRow();
-        }
+        addCurveRows(output, band, curve, tables, end);
     }
 }
 
@@ -273,30 +295,40 @@ void writeBatchRows(const BandBatch& batch, std::size_t from, std::size_t to, st
 
 // Answers and writes what the batch holds, in the order it was read, and empties it. False
 // when the output can take no more.
-bool answerBatch(BandBatch& batch) {
-    const std::size_t count = batch.bands.size();
+// The runs that `count` items are cut into, one a thread, each of at least `perRun` items.
+std::size_t runCount(std::size_t count, std::size_t perRun) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t runs =
-        std::max<std::size_t>(1, std::min({cores, MOST_THREADS, count / BANDS_PER_THREAD}));
-    if (batch.texts.size() < runs) {
-        batch.texts.resize(runs);
-    }
-    batch.rowEnds.resize(count);
+    return std::max<std::size_t>(1, std::min({cores, MOST_THREADS, count / perRun}));
+}
+
+// Calls `make(run)` for each run from 0 to `runs`, on threads of their own but the first, which
+// this thread makes, as it makes any run that no thread is to be had for.
+void makeRuns(std::size_t runs, const std::function<void(std::size_t run)>& make) {
     std::vector<std::thread> helpers;
-    std::vector<std::size_t> runsHere{0}; // those of this thread
+    std::vector<std::size_t> runsHere{0};
     for (std::size_t run = 1; run < runs; ++run) {
         try {
-            helpers.emplace_back(makeRunRows, std::ref(batch), run, runs);
+            helpers.emplace_back(make, run);
         } catch (const std::system_error&) {
-            runsHere.push_back(run); // no thread to be had: this one makes the rows
+            runsHere.push_back(run);
         }
     }
     for (const std::size_t run : runsHere) {
-        makeRunRows(batch, run, runs);
+        make(run);
     }
     for (std::thread& helper : helpers) {
         helper.join();
     }
+}
+
+bool answerBatch(BandBatch& batch) {
+    const std::size_t count = batch.bands.size();
+    const std::size_t runs = runCount(count, BANDS_PER_THREAD);
+    if (batch.texts.size() < runs) {
+        batch.texts.resize(runs);
+    }
+    batch.rowEnds.resize(count);
+    makeRuns(runs, [&batch, runs](std::size_t run) { makeRunRows(batch, run, runs); });
     std::size_t written = 0;
     for (const LineFault& fault : batch.faults) {
         writeBatchRows(batch, written, fault.bandsBefore, runs);
@@ -399,32 +431,336 @@ int writeCsvFiles(const RunSettings& settings, ProgramStreams streams, PictureBa
     return status;
 }
 
-} // namespace
-
-std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn) {
-    std::string header = "model,f1_hz,f2_hz";
-    for (const AnswerFigure& figure : ANSWER_FIGURES) {
-        if (shows(figure, SHOWN_AS_RMS)) {
-            header += ',' + rmsColumn(figure);
-        }
+// The bands of a run whose curves include a station's windows, gathered before any row: each
+// window is answered over every band in turn. Refused bands and lines that hold none are said
+// as the table says them.
+int gatherBands(const RunSettings& settings, ProgramStreams streams,
+                std::vector<FrequencyBand>& bands) {
+    if (settings.bandGiven) {
+        return forEachRequestedBand(settings.request, streams.output, streams.errors, nullptr,
+                                    [&bands](FrequencyBand band) { bands.push_back(band); });
     }
-    header += ",note";
-    if (!tables.curves.empty()) {
-        header += ",versus,common_f1_hz,common_f2_hz";
-        for (const AnswerFigure& figure : ANSWER_FIGURES) {
-            if (shows(figure, SHOWN_IN_COMPARISONS)) {
-                header += ',' + ratioColumn(figure);
+    streams.input.fileConventions = true;
+    const std::vector<std::string> standardInput{"-"};
+    int status = STATUS_ANSWERED;
+    for (const std::string& name :
+         settings.bandFiles.empty() ? standardInput : settings.bandFiles) {
+        const bool piped = name == "-";
+        const int descriptor = piped ? -1 : open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (!piped && descriptor < 0) {
+            writeMessage(streams.errors, std::strerror(errno), name);
+            status = STATUS_REFUSED;
+            continue;
+        }
+        LineInput fileInput = descriptorInput(descriptor, nullptr, true);
+        LineInput& input = piped ? streams.input : fileInput;
+        const std::string_view fileName = piped ? std::string_view{} : std::string_view{name};
+        BandsFile file = bandsFile(input);
+        FrequencyBand band{};
+        std::string why;
+        for (BandLine line = readBandLine(file, band, why); line != BandLine::END;
+             line = readBandLine(file, band, why)) {
+            if (line == BandLine::BAND) {
+                bands.push_back(band);
+                continue;
+            }
+            status = STATUS_REFUSED;
+            if (line == BandLine::READ_ERROR) {
+                writeReadError(streams.errors, input.error, fileName);
+                break;
+            }
+            writeMessage(streams.errors, why, fileName, file.table.lineNumber);
+            if (line == BandLine::TOO_LONG) {
+                break;
             }
         }
-        header += ",below_percent,above_percent,crossings_hz";
+        if (!piped) {
+            close(descriptor);
+        }
+    }
+    return status;
+}
+
+// A row's fields as RFC 4180 has them, unquoted.
+std::vector<std::string> csvFields(std::string_view row) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        const char c = row[k];
+        if (quoted) {
+            if (c == '"' && k + 1 < row.size() && row[k + 1] == '"') {
+                fields.back() += '"';
+                ++k;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// The windows' rows of one target, band and model, summed up column by column as they come:
+// each figure column's values, and whether the other columns agree.
+struct WindowSummary {
+    std::vector<std::vector<double>> values; // for each figure column
+    std::vector<std::string> shared;         // for each other column, its text while all agree
+    std::vector<bool> differ;
+};
+
+struct TargetSummaries {
+    std::string target;
+    std::vector<WindowSummary> summaries; // band by band, model by model
+};
+
+// The table's columns for --stats: which hold figures, whose statistics are taken.
+struct StatisticsColumns {
+    std::vector<bool> isFigure;
+    std::vector<int> figureIndex; // a figure column's place in WindowSummary::values, else -1
+    int figureCount = 0;
+    int firstFigure = 0; // the acceleration's rms, whose value says a window has a level
+};
+
+StatisticsColumns statisticsColumns(const std::vector<std::string>& columns) {
+    std::vector<std::string> figureNames{"below_percent", "above_percent"};
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        for (const std::string& name :
+             {rmsColumn(figure), ratioColumn(figure), levelColumn(figure)}) {
+            figureNames.push_back(name);
+        }
+    }
+    StatisticsColumns kinds;
+    kinds.firstFigure = -1;
+    for (const std::string& column : columns) {
+        const bool figure =
+            std::find(figureNames.begin(), figureNames.end(), column) != figureNames.end();
+        kinds.isFigure.push_back(figure);
+        kinds.figureIndex.push_back(figure ? kinds.figureCount++ : -1);
+        if (figure && kinds.firstFigure < 0) {
+            kinds.firstFigure = kinds.figureIndex.back();
+        }
+    }
+    return kinds;
+}
+
+void addToSummary(WindowSummary& summary, const std::vector<std::string>& fields,
+                  const StatisticsColumns& kinds) {
+    if (summary.values.empty()) {
+        summary.values.resize(static_cast<std::size_t>(kinds.figureCount));
+        summary.shared = fields;
+        summary.differ.assign(fields.size(), false);
+    }
+    for (std::size_t column = 0; column < fields.size() && column < kinds.isFigure.size();
+         ++column) {
+        if (kinds.isFigure[column]) {
+            if (!fields[column].empty()) {
+                summary.values[static_cast<std::size_t>(kinds.figureIndex[column])].push_back(
+                    std::strtod(fields[column].c_str(), nullptr));
+            }
+        } else if (fields[column] != summary.shared[column]) {
+            summary.differ[column] = true;
+        }
+    }
+}
+
+// The rows of a summary, one per statistic: each figure column that statistic of the windows'
+// values, the other columns what every window shares, then the statistic and the windows.
+void writeSummaryRows(std::ostream& stream, WindowSummary& summary,
+                      const StatisticsColumns& kinds) {
+    for (std::vector<double>& values : summary.values) {
+        std::sort(values.begin(), values.end());
+    }
+    const std::size_t withLevel =
+        summary.values[static_cast<std::size_t>(kinds.firstFigure)].size();
+    CsvRow output;
+    for (const BandStatistic& statistic : BAND_STATISTICS) {
+        output.size = 0;
+        for (std::size_t column = 0; column < kinds.isFigure.size(); ++column) {
+            if (column > 0) {
+                output << ',';
+            }
+            if (kinds.isFigure[column]) {
+                const std::vector<double>& values =
+                    summary.values[static_cast<std::size_t>(kinds.figureIndex[column])];
+                if (!values.empty()) {
+                    output << CsvNumber{
+                        percentileOfSorted(values.data(), values.size(), statistic.percent)};
+                }
+            } else if (!summary.differ[column]) {
+                writeCsvField(output, summary.shared[column]);
+            }
+        }
+        output << ',' << statistic.name << ',' << std::to_string(withLevel) << '\n';
+        stream.write(output.room.get(), static_cast<std::streamsize>(output.size));
+    }
+}
+
+// Windows answered at a time: each thread takes a few, whose rows are some tens of kB.
+constexpr std::size_t WINDOW_BATCH = 256;
+constexpr std::size_t WINDOWS_PER_THREAD = 16;
+
+// The rows of a batch of windows over every band, each window's band by band ending with its
+// times: made on several threads, each into a text of its own, then written in the order read;
+// a window whose points make no curve is said in its place. False when the output can take no
+// more.
+bool writeWindowRows(const std::vector<PendingWindow>& batch,
+                     const std::vector<FrequencyBand>& bands, const NoiseTables& tables,
+                     bool withCentre, ProgramStreams& streams) {
+    const std::size_t count = batch.size();
+    const std::size_t runs = runCount(count, WINDOWS_PER_THREAD);
+    std::vector<CsvRow> texts(runs);
+    std::vector<std::size_t> ends(count);
+    std::vector<std::string> faults(count);
+    makeRuns(runs, [&](std::size_t run) {
+        CsvRow& text = texts[run];
+        for (std::size_t k = runStart(count, run, runs); k < runStart(count, run + 1, runs); ++k) {
+            const ModelTable curve = pendingWindowCurve(batch[k], faults[k]);
+            if (faults[k].empty()) {
+                const PsdWindow& window = batch[k].window;
+                const std::string times =
+                    "," + utcTimeText(window.start) + "," + utcTimeText(window.end);
+                for (const FrequencyBand& band : bands) {
+                    addCurveRows(text, band, curve, tables, RowEnd{withCentre, times});
+                }
+            }
+            ends[k] = text.size;
+        }
+    });
+    for (std::size_t run = 0; run < runs; ++run) {
+        std::size_t from = 0;
+        for (std::size_t k = runStart(count, run, runs); k < runStart(count, run + 1, runs); ++k) {
+            if (!faults[k].empty()) {
+                writeMessage(streams.errors, faults[k], batch[k].file->path,
+                             batch[k].window.firstLine);
+            }
+            streams.output.write(texts[run].room.get() + from,
+                                 static_cast<std::streamsize>(ends[k] - from));
+            from = ends[k];
+        }
+    }
+    return static_cast<bool>(streams.output);
+}
+
+// The table of a run with a station's windows: the models' rows and the curves' for every band
+// first, then window by window, in the order read, each window's rows band by band, each row
+// ending with the window's start and end; or, with --stats, each target's statistics over its
+// windows, band by band and model by model.
+int writeWindowsCsvTable(const RunSettings& settings, ProgramStreams streams,
+                         PictureBands* answered, std::string_view centreColumn) {
+    std::vector<std::string> columns = csvColumns(true, centreColumn);
+    columns.emplace_back("start");
+    columns.emplace_back("end");
+    std::string header;
+    for (const std::string& column : columns) {
+        header += (header.empty() ? "" : ",") + column;
+    }
+    const bool statistics = settings.windowStatistics;
+    streams.output << header << (statistics ? ",statistic,windows\n" : "\n");
+    std::vector<FrequencyBand> bands;
+    int status = gatherBands(settings, streams, bands);
+    // What is no window has no times, and no statistic or count of windows.
+    const RowEnd noWindow{!centreColumn.empty(), statistics ? ",,,," : ",,"};
+    CsvRow output;
+    for (const FrequencyBand& band : bands) {
+        output.size = 0;
+        addModelRows(output, band, settings.tables, true, noWindow);
+        for (const ModelTable& curve : settings.tables.curves) {
+            addCurveRows(output, band, curve, settings.tables, noWindow);
+        }
+        streams.output.write(output.room.get(), static_cast<std::streamsize>(output.size));
+        if (answered != nullptr) {
+            addPictureBand(*answered, band);
+        }
+    }
+    if (!statistics) {
+        const int windowStatus = forEachWindowBatch(
+            settings, WINDOW_BATCH, streams.errors, [&](const std::vector<PendingWindow>& batch) {
+                return writeWindowRows(batch, bands, settings.tables, !centreColumn.empty(),
+                                       streams);
+            });
+        return std::max(status, windowStatus);
+    }
+    const StatisticsColumns kinds = statisticsColumns(columns);
+    std::vector<TargetSummaries> summaries;
+    const std::size_t perTarget = bands.size() * settings.tables.models.size();
+    const int windowStatus =
+        forEachWindow(settings, false, streams.errors, [&](const TakenWindow& taken) {
+            const std::string times =
+                "," + utcTimeText(taken.window->start) + "," + utcTimeText(taken.window->end);
+            const RowEnd end{!centreColumn.empty(), times};
+            const std::string_view target = taken.curve->name;
+            auto found = std::find_if(summaries.begin(), summaries.end(),
+                                      [&](const TargetSummaries& s) { return s.target == target; });
+            if (found == summaries.end()) {
+                summaries.push_back({std::string(target), std::vector<WindowSummary>(perTarget)});
+                found = summaries.end() - 1;
+            }
+            std::size_t at = 0;
+            for (const FrequencyBand& band : bands) {
+                output.size = 0;
+                addCurveRows(output, band, *taken.curve, settings.tables, end);
+                std::string_view rows(output.room.get(), output.size);
+                while (!rows.empty()) {
+                    const std::size_t lineEnd = rows.find('\n');
+                    addToSummary(found->summaries[at++], csvFields(rows.substr(0, lineEnd)), kinds);
+                    rows.remove_prefix(lineEnd + 1);
+                }
+            }
+            return true;
+        });
+    for (TargetSummaries& target : summaries) {
+        for (WindowSummary& summary : target.summaries) {
+            writeSummaryRows(streams.output, summary, kinds);
+        }
+    }
+    return std::max(status, windowStatus);
+}
+
+} // namespace
+
+std::vector<std::string> csvColumns(bool withComparisons, std::string_view centreColumn) {
+    std::vector<std::string> columns{"model", "f1_hz", "f2_hz"};
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        if (shows(figure, SHOWN_AS_RMS)) {
+            columns.push_back(rmsColumn(figure));
+        }
+    }
+    columns.emplace_back("note");
+    if (withComparisons) {
+        for (const char* name : {"versus", "common_f1_hz", "common_f2_hz"}) {
+            columns.emplace_back(name);
+        }
+        for (const AnswerFigure& figure : ANSWER_FIGURES) {
+            if (shows(figure, SHOWN_IN_COMPARISONS)) {
+                columns.push_back(ratioColumn(figure));
+            }
+        }
+        for (const char* name : {"below_percent", "above_percent", "crossings_hz"}) {
+            columns.emplace_back(name);
+        }
     }
     for (const AnswerFigure& figure : ANSWER_FIGURES) {
         if (shows(figure, SHOWN_AS_LEVEL)) {
-            header += ',' + levelColumn(figure);
+            columns.push_back(levelColumn(figure));
         }
     }
     if (!centreColumn.empty()) {
-        header += ',' + std::string(centreColumn);
+        columns.emplace_back(centreColumn);
+    }
+    return columns;
+}
+
+std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn) {
+    std::string header;
+    for (const std::string& column : csvColumns(!tables.curves.empty(), centreColumn)) {
+        header += (header.empty() ? "" : ",") + column;
     }
     return header + '\n';
 }
@@ -432,8 +768,11 @@ std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn) 
 int writeCsvTable(const RunSettings& settings, ProgramStreams streams, PictureBands* answered) {
     const bool centred = settings.bandGiven && settings.request.centred;
     const bool inPeriods = settings.request.first.kind == EdgeKind::PERIOD;
-    streams.output << csvHeader(settings.tables,
-                                centred ? (inPeriods ? "centre_s" : "centre_hz") : "");
+    const std::string_view centreColumn = centred ? (inPeriods ? "centre_s" : "centre_hz") : "";
+    if (!settings.windowedFiles.empty()) {
+        return writeWindowsCsvTable(settings, streams, answered, centreColumn);
+    }
+    streams.output << csvHeader(settings.tables, centreColumn);
     if (!settings.bandGiven) {
         return writeCsvFiles(settings, streams, answered);
     }

@@ -26,6 +26,9 @@ struct PictureBands;
 // "centre_hz" or "centre_s").
 std::string csvHeader(const NoiseTables& tables, std::string_view centreColumn = {});
 
+// The header's columns, with the comparison's where `withComparisons`.
+std::vector<std::string> csvColumns(bool withComparisons, std::string_view centreColumn = {});
+
 // The table of the run: the header, then the rows of the band or grid of the command line, or
 // of each bands file in turn (standard input where none is named). A refused band, a line that
 // holds no band, or a file that cannot be opened or read is said on `errors` and makes the

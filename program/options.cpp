@@ -100,6 +100,43 @@ std::string readGrid(const OptionDefinition& option, OptionValue given,
     return "";
 }
 
+// Notes the first option that works on a station's windows.
+void windowOptionGiven(const OptionDefinition& option, CommandLineReading& reading) {
+    if (reading.settings.windowOption.empty()) {
+        reading.settings.windowOption = option.name;
+    }
+}
+
+// --from TIME and --to TIME.
+std::string readTimeBound(const OptionDefinition& option, OptionValue given,
+                          CommandLineReading& reading) {
+    WindowSelection& selection = reading.settings.windowSelection;
+    std::optional<UtcMicros>& bound = option.id == OptionId::FROM ? selection.from : selection.to;
+    const std::optional<std::string> fault =
+        given.missing ? std::optional<std::string>("it needs a date or time")
+                      : readTimeOption(given.value, bound);
+    if (fault) {
+        return std::string(option.name) + " takes an ISO 8601 date or time in UTC, such as " +
+               "2013-01-06 or 2013-01-06T12:00:00: " + *fault;
+    }
+    windowOptionGiven(option, reading);
+    return "";
+}
+
+// --hours, --weekdays and --utc-offset, each read by its reader of the selection.
+template <std::optional<std::string> (*readSelection)(std::string_view, WindowSelection&)>
+std::string readSelectionOption(const OptionDefinition& option, OptionValue given,
+                                CommandLineReading& reading) {
+    const std::optional<std::string> fault =
+        given.missing ? std::optional<std::string>("it needs a value")
+                      : readSelection(given.value, reading.settings.windowSelection);
+    if (fault) {
+        return std::string(option.name) + ": " + *fault;
+    }
+    windowOptionGiven(option, reading);
+    return "";
+}
+
 } // namespace
 
 const OptionDefinition OPTIONS[] = {
@@ -130,7 +167,7 @@ const OptionDefinition OPTIONS[] = {
          reading.settings.request.centred = true;
          return "";
      }},
-    {OptionId::PSD, "--psd", "", "FILE", "a noise curve to put beside the models (again for more)",
+    {OptionId::PSD, "--psd", "", "FILE", "a noise curve, or a station's PSDs, beside the models",
      [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
          if (given.missing || given.value.empty()) {
              return "--psd needs a file of a noise curve";
@@ -216,6 +253,36 @@ const OptionDefinition OPTIONS[] = {
          reading.settings.levels = true;
          return "";
      }},
+    {OptionId::PERCENTILES, "--percentiles", "", "LIST",
+     "percentile curves of a station's windows: 10,50,90,mode",
+     [](const OptionDefinition& option, OptionValue given,
+        CommandLineReading& reading) -> std::string {
+         const std::optional<std::string> fault =
+             given.missing ? std::optional<std::string>("it needs a list")
+                           : readPercentilesOption(given.value, reading.settings.percentiles);
+         if (fault) {
+             return "--percentiles takes numbers from 0 to 100 and mode, such as 10,50,90,mode: " +
+                    *fault;
+         }
+         windowOptionGiven(option, reading);
+         return "";
+     }},
+    {OptionId::STATS, "--stats", "", "", "statistics of each band over a station's windows",
+     [](const OptionDefinition& option, OptionValue, CommandLineReading& reading) -> std::string {
+         reading.settings.windowStatistics = true;
+         windowOptionGiven(option, reading);
+         return "";
+     }},
+    {OptionId::FROM, "--from", "", "TIME", "windows that start at TIME (UTC) or later",
+     readTimeBound},
+    {OptionId::TO, "--to", "", "TIME", "windows that start before TIME (UTC)", readTimeBound},
+    {OptionId::HOURS, "--hours", "", "H1-H2", "windows that start from H1:00 to before H2:00",
+     readSelectionOption<readHoursOption>},
+    {OptionId::WEEKDAYS, "--weekdays", "", "LIST", "windows that start on these days: mon-fri",
+     readSelectionOption<readWeekdaysOption>},
+    {OptionId::UTC_OFFSET, "--utc-offset", "", "+HH:MM",
+     "local time for --hours and --weekdays, east of UTC",
+     readSelectionOption<readUtcOffsetOption>},
     {OptionId::END_OF_OPTIONS, "--", "", "",
      "end of the options: what follows are band edges, even -1",
      readFlag<&CommandLineReading::optionsEnded>},

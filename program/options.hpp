@@ -28,6 +28,13 @@ enum class OptionId {
     PLOT_TITLE,
     CURVE,
     LEVELS,
+    PERCENTILES,
+    STATS,
+    FROM,
+    TO,
+    HOURS,
+    WEEKDAYS,
+    UTC_OFFSET,
     END_OF_OPTIONS,
 };
 

@@ -7,6 +7,9 @@
 #include "bands/band_request.hpp"
 #include "console/line_input.hpp"
 #include "figure/noise_figure.hpp"
+#include "station/psd_files.hpp"
+#include "station/window_selection.hpp"
+#include "station/window_statistics.hpp"
 #include "tables/curve_file.hpp"
 
 #include <iosfwd>
@@ -30,6 +33,14 @@ enum class Mode {
     VERSION,
 };
 
+// A --psd file of a station's windows, a PSD per time window: answered window by window, each a
+// curve named by its target, or gathered into percentile curves.
+struct WindowedFile {
+    std::string path;
+    PsdFileKind kind;
+    std::string name; // the curve name of the file, for windows without a target
+};
+
 struct RunSettings {
     Mode mode;
     bool bandGiven;                     // F1 F2 were given (ONE_BAND, or CSV for that band or grid)
@@ -45,6 +56,14 @@ struct RunSettings {
     FigureAxes pictureAxes;                   // --plot-periods, --plot-levels, --plot-axis
     std::string pictureTitle;                 // --plot-title; empty for the run's own title
     bool levels = false;                      // --levels: each table's band levels as a line
+    // The --psd files of windows, in the order given; their windows are not in `tables`.
+    std::vector<WindowedFile> windowedFiles;
+    WindowSelection windowSelection;          // --from, --to, --hours, --weekdays, --utc-offset
+    std::vector<PercentileEntry> percentiles; // --percentiles; empty where not given
+    bool windowStatistics = false;            // --stats
+    // The first option given that chooses or sums up a station's windows, for the message
+    // where no file has windows.
+    std::string_view windowOption;
     // What is wrong with the command line, for its message; empty for a sound one.
     std::string usageError;
 };

@@ -26,9 +26,14 @@ struct WindowSelection {
 // Whether any option narrows the windows (an offset alone does not).
 bool selectsWindows(const WindowSelection& selection);
 
+// A window with no start (NO_TIME, a curve that is no window) is taken only where nothing is
+// selected.
 bool windowTaken(const WindowSelection& selection, UtcMicros start);
 
-// The options' texts read into `selection`; each gives why a text is refused, or none.
+// The options' texts read into `selection`; each gives why a text is refused, or none, and
+// leaves `selection` as it was where it refuses. The reason is the words that follow the
+// option's name in its message ("--hours " + why: "--hours takes H1-H2: ...; not \"25-4\""),
+// as readTimeOption serves both --from and --to.
 //   --from, --to: an ISO 8601 date or time, UTC (parseUtcTime)
 //   --hours: "H1-H2", whole hours 0 to 24, H1 != H2
 //   --weekdays: days and spans of days by their first three letters, any case, parted by

@@ -27,8 +27,10 @@ struct PercentileEntry {
     std::string label; // "p10", "p2.5", "mode"
 };
 
-// "10,50,90,mode": numbers from 0 to 100 and the word mode, parted by commas, none twice. Why
-// the text is refused, or none.
+// "10,50,90,mode": numbers from 0 to 100 and the word mode (any case), parted by commas (blanks
+// around an item allowed), none twice (10 and 10.0 are the same). Why the text is refused, or
+// none, `entries` then as they were; the reason follows the option's name in its message
+// ("--percentiles " + why), as for the options of window_selection.hpp.
 std::optional<std::string> readPercentilesOption(std::string_view text,
                                                  std::vector<PercentileEntry>& entries);
 
@@ -62,7 +64,8 @@ std::vector<PercentileCurve> percentileCurves(const WindowPowers& gathered,
 
 // A PDF file's curves: at each frequency the percentile is the lowest power bin at which the
 // cumulative hits reach the percentage of that frequency's hits, the mode the bin with most hits
-// (the lowest on a tie).
+// (the lowest on a tie). Bins of no hits are no power seen (p0 is the lowest bin with hits); a
+// frequency of no hits at all has no point. For each entry in turn, named "TARGET p50".
 std::vector<PercentileCurve> histogramCurves(const PsdHistogram& histogram, std::string_view target,
                                              const std::vector<PercentileEntry>& entries);
 

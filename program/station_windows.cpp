@@ -1,0 +1,163 @@
+#include "program/station_windows.hpp"
+
+#include "console/text_console.hpp"
+#include "program/messages.hpp"
+
+#include <ostream>
+
+namespace nlnm {
+
+namespace {
+
+// The window's name as its curve has it: its target, or its file's name where it has none.
+const std::string& windowTarget(const PsdWindow& window, const WindowedFile& file) {
+    return window.target.empty() ? file.name : window.target;
+}
+
+std::string windowDescription(const PsdWindow& window, const WindowedFile& file) {
+    return printableText(windowTarget(window, file)) +
+           (window.start != NO_TIME ? " at " + utcTimeText(window.start) : "");
+}
+
+// Reads the windows of `file` taken by `selection`, each given to `take`; the status as
+// forEachWindow has it.
+int readWindows(const WindowedFile& file, const WindowSelection& selection, std::ostream& errors,
+                const std::function<bool(const PsdWindow&)>& take) {
+    PsdReader reader;
+    if (const std::optional<PsdFault> fault = openPsdReader(file.path, file.kind, reader)) {
+        writeMessage(errors, fault->why, file.path, fault->line);
+        return STATUS_USAGE_ERROR;
+    }
+    PsdWindow window;
+    PsdFault fault;
+    for (;;) {
+        const WindowRead read = readPsdWindow(reader, window, fault);
+        if (read == WindowRead::END) {
+            return STATUS_ANSWERED;
+        }
+        if (read == WindowRead::FAULT) {
+            writeMessage(errors, fault.why, file.path, fault.line);
+            return STATUS_USAGE_ERROR;
+        }
+        if (read == WindowRead::SKIPPED) {
+            writeMessage(errors, fault.why, file.path, fault.line);
+            continue;
+        }
+        if (!windowTaken(selection, window.start)) {
+            continue;
+        }
+        if (!take(window)) {
+            return STATUS_ANSWERED;
+        }
+    }
+}
+
+} // namespace
+
+int forEachWindow(const RunSettings& settings, bool namedWithStart, std::ostream& errors,
+                  const std::function<bool(const TakenWindow&)>& answer) {
+    for (const WindowedFile& file : settings.windowedFiles) {
+        bool stopped = false;
+        const int status =
+            readWindows(file, settings.windowSelection, errors, [&](const PsdWindow& window) {
+                std::string fault;
+                const std::string& target = windowTarget(window, file);
+                const ModelTable curve = windowCurve(
+                    window, namedWithStart ? windowLineName(window, target) : target, fault);
+                if (!fault.empty()) {
+                    writeMessage(errors, windowDescription(window, file) + ": " + fault, file.path,
+                                 window.firstLine);
+                    return true;
+                }
+                stopped = !answer({&window, &curve});
+                return !stopped;
+            });
+        if (status != STATUS_ANSWERED || stopped) {
+            return status;
+        }
+    }
+    return STATUS_ANSWERED;
+}
+
+int forEachWindowBatch(const RunSettings& settings, std::size_t batchSize, std::ostream& errors,
+                       const std::function<bool(const std::vector<PendingWindow>&)>& answer) {
+    std::vector<PendingWindow> batch;
+    bool stopped = false;
+    for (const WindowedFile& file : settings.windowedFiles) {
+        const int status =
+            readWindows(file, settings.windowSelection, errors, [&](const PsdWindow& window) {
+                batch.push_back({window, windowTarget(window, file), &file});
+                if (batch.size() < batchSize) {
+                    return true;
+                }
+                stopped = !answer(batch);
+                batch.clear();
+                return !stopped;
+            });
+        if (stopped) {
+            return status;
+        }
+        if (status != STATUS_ANSWERED) {
+            answer(batch); // the windows before the fault
+            return status;
+        }
+    }
+    if (!batch.empty()) {
+        answer(batch);
+    }
+    return STATUS_ANSWERED;
+}
+
+ModelTable pendingWindowCurve(const PendingWindow& pending, std::string& fault) {
+    std::string why;
+    ModelTable curve = windowCurve(pending.window, pending.name, why);
+    fault = why.empty() ? "" : windowDescription(pending.window, *pending.file) + ": " + why;
+    return curve;
+}
+
+bool addPercentileCurves(const RunSettings& settings, const WindowedFile& file,
+                         const std::vector<PercentileEntry>& entries,
+                         std::vector<ModelTable>& curves, std::ostream& errors) {
+    std::vector<PercentileCurve> made;
+    if (file.kind == PsdFileKind::HISTOGRAM) {
+        PsdHistogram histogram;
+        if (const std::optional<PsdFault> fault = readPsdHistogram(file.path, histogram)) {
+            writeMessage(errors, fault->why, file.path, fault->line);
+            return false;
+        }
+        made = histogramCurves(histogram, histogram.target.empty() ? file.name : histogram.target,
+                               entries);
+    } else {
+        WindowPowers gathered;
+        const int status =
+            readWindows(file, settings.windowSelection, errors, [&](const PsdWindow& window) {
+                addWindowPowers(gathered, window, windowTarget(window, file));
+                return true;
+            });
+        if (status != STATUS_ANSWERED) {
+            return false;
+        }
+        if (gathered.targets.empty()) {
+            writeMessage(errors, "no window is taken", file.path);
+            return false;
+        }
+        made = percentileCurves(gathered, entries);
+    }
+    for (const PercentileCurve& curve : made) {
+        const CurveOfArrays read =
+            curveOfArrays(curve.name, {false, LevelForm::ACCELERATION_DB}, curve.frequencies.data(),
+                          curve.levels.data(), curve.frequencies.size());
+        if (!read.fault.empty()) {
+            writeMessage(errors, printableText(curve.name) + ": " + read.fault, file.path);
+            return false;
+        }
+        curves.push_back(read.curve);
+    }
+    return true;
+}
+
+std::string windowLineName(const PsdWindow& window, const std::string& target) {
+    return window.start != NO_TIME ? target + " " + utcTimeText(window.start) : target;
+}
+
+} // namespace nlnm

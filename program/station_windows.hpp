@@ -1,0 +1,56 @@
+// A station's windowed files in a run: read window by window, each window taken by the run's
+// selection given as a curve named by its target, or gathered into percentile curves.
+#pragma once
+
+#include "program/run_settings.hpp"
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+namespace nlnm {
+
+// A window as the run answers it: its PSD as a curve, named by its target (or by its file's
+// name where it has none), and its times as the CSV table writes them.
+struct TakenWindow {
+    const PsdWindow* window;
+    const ModelTable* curve;
+};
+
+// Reads every windowed file of the run in turn and gives each window that the selection takes
+// to `answer`, its curve named by its target, and by its start too where `namedWithStart`; which
+// returns false to stop (its output failed). A window of fewer than two frequencies is said on
+// `errors` and skipped; a fault of a file is said with its file and line and ends the reading with
+// STATUS_USAGE_ERROR, as a wrong curve file does. STATUS_ANSWERED otherwise.
+int forEachWindow(const RunSettings& settings, bool namedWithStart, std::ostream& errors,
+                  const std::function<bool(const TakenWindow&)>& answer);
+
+// A window read and taken, kept with the name its curve goes by until its batch is answered.
+struct PendingWindow {
+    PsdWindow window;
+    std::string name;
+    const WindowedFile* file;
+};
+
+// As forEachWindow, but the windows come to `answer` in batches of at most `batchSize`, in the
+// order read, for an answer that makes their curves and rows on several threads.
+int forEachWindowBatch(const RunSettings& settings, std::size_t batchSize, std::ostream& errors,
+                       const std::function<bool(const std::vector<PendingWindow>&)>& answer);
+
+// The pending window's curve; empty, with `fault` set to the line to say, where its points
+// make none.
+ModelTable pendingWindowCurve(const PendingWindow& pending, std::string& fault);
+
+// The curves that stand for the windowed file `file` (a long table or XML document, read whole
+// with the run's selection; or a PDF file): one per target and entry of `entries`, named
+// "TARGET p10", ..., added to `curves`. False, with the fault said on `errors`, where the file
+// is wrong or gives no curve.
+bool addPercentileCurves(const RunSettings& settings, const WindowedFile& file,
+                         const std::vector<PercentileEntry>& entries,
+                         std::vector<ModelTable>& curves, std::ostream& errors);
+
+// A window's name in the answers' lines: its target and start, "IU.ANMO.00.BHZ
+// 2013-01-06T00:00:00Z".
+std::string windowLineName(const PsdWindow& window, const std::string& target);
+
+} // namespace nlnm

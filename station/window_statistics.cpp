@@ -1,0 +1,254 @@
+#include "station/window_statistics.hpp"
+
+#include "console/plain_decimal.hpp"
+#include "console/plain_text.hpp"
+#include "console/text_console.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nlnm {
+
+namespace {
+
+// The whole-dB bin of a power: rounded to the nearest whole dB, halves up (-120.5 to -120).
+// The fraction above the whole dB below is exact, where power + 0.5 would round up a power just
+// short of a half (0.49999999999999994 + 0.5 is 1).
+long long wholeDbBin(double power) {
+    const double below = std::floor(power);
+    return static_cast<long long>(below) + (power - below >= 0.5 ? 1 : 0);
+}
+
+// The mode of `sorted`, `count` values rising: rounding keeps the order, so that the values of
+// a bin lie together and the first run of the longest is the lowest bin.
+double modeOfSorted(const double* sorted, std::size_t count) {
+    long long best = wholeDbBin(sorted[0]);
+    std::size_t bestCount = 0;
+    std::size_t at = 0;
+    while (at < count) {
+        const long long bin = wholeDbBin(sorted[at]);
+        std::size_t end = at + 1;
+        while (end < count && wholeDbBin(sorted[end]) == bin) {
+            ++end;
+        }
+        if (end - at > bestCount) {
+            best = bin;
+            bestCount = end - at;
+        }
+        at = end;
+    }
+    return static_cast<double>(best);
+}
+
+double entryOfSorted(const PercentileEntry& entry, const double* sorted, std::size_t count) {
+    return entry.mode ? modeOfSorted(sorted, count)
+                      : percentileOfSorted(sorted, count, entry.percent);
+}
+
+// Where `window`'s powers go among `target`'s frequencies, one index per point, the frequencies
+// it brings that the target did not have added in their places.
+void placeFrequencies(TargetPowers& target, const double* frequencies, std::size_t count,
+                      std::vector<std::size_t>& places) {
+    places.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        std::vector<double>& known = target.frequencies;
+        const auto found = std::lower_bound(known.begin(), known.end(), frequencies[k]);
+        const auto place = static_cast<std::size_t>(found - known.begin());
+        if (found == known.end() || *found != frequencies[k]) {
+            known.insert(found, frequencies[k]);
+            target.powers.insert(target.powers.begin() + static_cast<std::ptrdiff_t>(place),
+                                 std::vector<double>());
+            // The places already found above this one move up by the one added.
+            for (std::size_t j = 0; j < k; ++j) {
+                places[j] += places[j] >= place ? 1 : 0;
+            }
+        }
+        places[k] = place;
+    }
+}
+
+} // namespace
+
+double percentileOfSorted(const double* sorted, std::size_t count, double percent) {
+    // As numpy computes it: the rank (count - 1) * (percent / 100), its whole part and fraction,
+    // and the two values around it weighed from the nearer end, so that a fraction of 1 - t
+    // gives the upper value exactly.
+    const double rank = static_cast<double>(count - 1) * (percent / 100);
+    const double below = std::floor(rank);
+    const double fraction = rank - below;
+    const std::size_t lower = std::min(static_cast<std::size_t>(below), count - 1);
+    const std::size_t upper = std::min(lower + 1, count - 1);
+    const double a = sorted[lower];
+    const double b = sorted[upper];
+    const double difference = b - a;
+    return fraction >= 0.5 ? b - difference * (1 - fraction) : a + difference * fraction;
+}
+
+double modeOf(const double* values, std::size_t count) {
+    std::vector<double> sorted(values, values + count);
+    std::sort(sorted.begin(), sorted.end());
+    return modeOfSorted(sorted.data(), count);
+}
+
+std::optional<std::string> readPercentilesOption(std::string_view text,
+                                                 std::vector<PercentileEntry>& entries) {
+    const std::string usage = "takes numbers from 0 to 100 and the word mode, parted by commas "
+                              "and none twice, such as 10,50,90,mode; not " +
+                              ("\"" + printableText(text) + "\"");
+    std::vector<PercentileEntry> read;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', at);
+        const std::string_view item =
+            trimBlanks(text.substr(at, comma == std::string_view::npos ? text.npos : comma - at));
+        PercentileEntry entry;
+        double percent = 0;
+        if (sameName(item, "mode")) {
+            entry.mode = true;
+            entry.label = "mode";
+        } else if (plainDecimalValue(item, percent) && percent >= 0 && percent <= 100) {
+            entry.percent = percent + 0.0; // -0 as 0, so that its label is p0
+            entry.label = "p" + std::string(shortestText(entry.percent).view());
+        } else {
+            return usage;
+        }
+        for (const PercentileEntry& earlier : read) {
+            if (earlier.mode == entry.mode && earlier.percent == entry.percent) {
+                return usage;
+            }
+        }
+        read.push_back(std::move(entry));
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        at = comma + 1;
+    }
+    entries = std::move(read);
+    return std::nullopt;
+}
+
+void addWindowPowers(WindowPowers& gathered, const PsdWindow& window, std::string_view target) {
+    // Windows come target by target as a rule: the last target is looked at first.
+    TargetPowers* powers = nullptr;
+    for (auto it = gathered.targets.rbegin(); it != gathered.targets.rend(); ++it) {
+        if (it->target == target) {
+            powers = &*it;
+            break;
+        }
+    }
+    if (powers == nullptr) {
+        gathered.targets.emplace_back();
+        powers = &gathered.targets.back();
+        powers->target = std::string(target);
+    }
+    if (window.start != NO_TIME &&
+        (powers->firstStart == NO_TIME || window.start < powers->firstStart)) {
+        powers->firstStart = window.start;
+    }
+    powers->lastEnd = std::max(powers->lastEnd, window.end);
+    ++powers->windowCount;
+
+    // The readers refuse a power that is no number; were one to come, it is left out, as it
+    // has no place in the order that the percentiles sort the powers into.
+    const std::vector<double>& frequencies = window.frequencies;
+    const std::size_t count = std::min(frequencies.size(), window.powers.size());
+    // A service gives every window of a channel the same frequencies: one pass that finds them
+    // equal, and each power goes to its place.
+    if (count == powers->frequencies.size() &&
+        std::equal(frequencies.begin(), frequencies.begin() + static_cast<std::ptrdiff_t>(count),
+                   powers->frequencies.begin())) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!std::isnan(window.powers[k])) {
+                powers->powers[k].push_back(window.powers[k]);
+            }
+        }
+        return;
+    }
+    // Otherwise each frequency is looked for, and one not yet known added in its place.
+    std::vector<std::size_t> places;
+    placeFrequencies(*powers, frequencies.data(), count, places);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!std::isnan(window.powers[k])) {
+            powers->powers[places[k]].push_back(window.powers[k]);
+        }
+    }
+}
+
+std::vector<PercentileCurve> percentileCurves(const WindowPowers& gathered,
+                                              const std::vector<PercentileEntry>& entries) {
+    std::vector<PercentileCurve> curves;
+    std::vector<double> sorted;
+    for (const TargetPowers& target : gathered.targets) {
+        const std::size_t first = curves.size();
+        for (const PercentileEntry& entry : entries) {
+            PercentileCurve curve;
+            curve.name = target.target + " " + entry.label;
+            curves.push_back(std::move(curve));
+        }
+        for (std::size_t k = 0; k < target.frequencies.size(); ++k) {
+            const std::vector<double>& powers = target.powers[k];
+            if (powers.empty()) {
+                continue;
+            }
+            sorted.assign(powers.begin(), powers.end());
+            std::sort(sorted.begin(), sorted.end());
+            for (std::size_t e = 0; e < entries.size(); ++e) {
+                PercentileCurve& curve = curves[first + e];
+                curve.frequencies.push_back(target.frequencies[k]);
+                curve.levels.push_back(entryOfSorted(entries[e], sorted.data(), sorted.size()));
+            }
+        }
+    }
+    return curves;
+}
+
+std::vector<PercentileCurve> histogramCurves(const PsdHistogram& histogram, std::string_view target,
+                                             const std::vector<PercentileEntry>& entries) {
+    std::vector<PercentileCurve> curves;
+    for (const PercentileEntry& entry : entries) {
+        PercentileCurve curve;
+        curve.name = std::string(target) + " " + entry.label;
+        for (std::size_t k = 0; k < histogram.frequencies.size() && k < histogram.bins.size();
+             ++k) {
+            const std::vector<PsdHistogram::Bin>& bins = histogram.bins[k];
+            long long total = 0;
+            for (const PsdHistogram::Bin& bin : bins) {
+                total += std::max(bin.hits, 0LL);
+            }
+            if (total == 0) {
+                continue; // no window reached this frequency
+            }
+            int level = 0;
+            if (entry.mode) {
+                long long most = 0;
+                for (const PsdHistogram::Bin& bin : bins) {
+                    if (bin.hits > most) {
+                        most = bin.hits;
+                        level = bin.power;
+                    }
+                }
+            } else {
+                // The first bin where the hits so far reach percent% of all: compared as
+                // cumulative * 100 >= percent * total, exact for whole percentages.
+                const double needed = entry.percent * static_cast<double>(total);
+                long long cumulative = 0;
+                for (const PsdHistogram::Bin& bin : bins) {
+                    if (bin.hits <= 0) {
+                        continue;
+                    }
+                    cumulative += bin.hits;
+                    level = bin.power;
+                    if (static_cast<double>(cumulative) * 100 >= needed) {
+                        break;
+                    }
+                }
+            }
+            curve.frequencies.push_back(histogram.frequencies[k]);
+            curve.levels.push_back(level);
+        }
+        curves.push_back(std::move(curve));
+    }
+    return curves;
+}
+
+} // namespace nlnm
