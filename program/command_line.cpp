@@ -120,6 +120,9 @@ std::vector<PercentileEntry> percentilesOrMedian(const RunSettings& settings) {
 // together.
 std::string windowOptionsFault(const RunSettings& settings, bool anyWindows, bool anyHistogram) {
     const WindowSelection& selection = settings.windowSelection;
+    if (selection.from && selection.to && !(*selection.from < *selection.to)) {
+        return "--from must come before --to: no window could start in between";
+    }
     if (settings.windowStatistics && !settings.percentiles.empty()) {
         return "--stats sums up the windows and --percentiles replaces them: not both";
     }

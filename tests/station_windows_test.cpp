@@ -248,6 +248,8 @@ TEST_F(StationWindowsTest, FaultsOfTheFilesAndOfTheOptions) {
          "--stats sums up a station's windows"},
         {{"--csv", "--stats", "--percentiles", "50", "--psd", TABLE, "0.1", "1"}, "not both"},
         {{"--csv", "--from", "2013-01-06", "--psd", HISTOGRAM, "0.1", "1"}, "a PDF file has none"},
+        {{"--csv", "--from", "2013-01-07", "--to", "2013-01-06", "--psd", TABLE, "0.1", "1"},
+         "--from must come before --to"},
     };
     for (const auto& c : refused) {
         const ProgramRun wrong = runWith(c.arguments);
