@@ -232,7 +232,8 @@ std::string mantissaExponentText(double x) {
     if (!figure.written) {
         return std::string(shortestText(x).view());
     }
-    return fixedText(figure.mantissa, 2) + " e " + std::to_string(figure.exponent);
+    return fixedText(figure.mantissa, 2) + " e " +
+           std::to_string(static_cast<long long>(figure.exponent));
 }
 
 } // namespace nlnm

@@ -120,6 +120,9 @@ std::vector<PercentileEntry> percentilesOrMedian(const RunSettings& settings) {
 // together.
 std::string windowOptionsFault(const RunSettings& settings, bool anyWindows, bool anyHistogram) {
     const WindowSelection& selection = settings.windowSelection;
+    if (selection.from && selection.to && !(*selection.from < *selection.to)) {
+        return "--from must come before --to: no window could start in between";
+    }
     if (settings.windowStatistics && !settings.percentiles.empty()) {
         return "--stats sums up the windows and --percentiles replaces them: not both";
     }
@@ -401,7 +404,17 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
                           settings.pictureTitle};
     // The bands answered, for the picture, in room that does not grow with them; none are
     // taken without one.
-    PictureBands answered = pictureBands(settings.tables, settings.pictureAxes);
+    // A station's windows answered one by one are drawn as their median, each file's targets'.
+    NoiseTables pictureTables = settings.tables;
+    if (!picture.path.empty()) {
+        for (const WindowedFile& file : settings.windowedFiles) {
+            if (!addPercentileCurves(settings, file, percentilesOrMedian(settings),
+                                     pictureTables.curves, streams.errors)) {
+                return STATUS_USAGE_ERROR;
+            }
+        }
+    }
+    PictureBands answered = pictureBands(pictureTables, settings.pictureAxes);
     PictureBands* keptBands = picture.path.empty() ? nullptr : &answered;
     switch (settings.mode) {
     case Mode::HELP:

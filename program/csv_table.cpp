@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -294,30 +295,40 @@ void writeBatchRows(const BandBatch& batch, std::size_t from, std::size_t to, st
 
 // Answers and writes what the batch holds, in the order it was read, and empties it. False
 // when the output can take no more.
-bool answerBatch(BandBatch& batch) {
-    const std::size_t count = batch.bands.size();
+// The runs that `count` items are cut into, one a thread, each of at least `perRun` items.
+std::size_t runCount(std::size_t count, std::size_t perRun) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t runs =
-        std::max<std::size_t>(1, std::min({cores, MOST_THREADS, count / BANDS_PER_THREAD}));
-    if (batch.texts.size() < runs) {
-        batch.texts.resize(runs);
-    }
-    batch.rowEnds.resize(count);
+    return std::max<std::size_t>(1, std::min({cores, MOST_THREADS, count / perRun}));
+}
+
+// Calls `make(run)` for each run from 0 to `runs`, on threads of their own but the first, which
+// this thread makes, as it makes any run that no thread is to be had for.
+void makeRuns(std::size_t runs, const std::function<void(std::size_t run)>& make) {
     std::vector<std::thread> helpers;
-    std::vector<std::size_t> runsHere{0}; // those of this thread
+    std::vector<std::size_t> runsHere{0};
     for (std::size_t run = 1; run < runs; ++run) {
         try {
-            helpers.emplace_back(makeRunRows, std::ref(batch), run, runs);
+            helpers.emplace_back(make, run);
         } catch (const std::system_error&) {
-            runsHere.push_back(run); // no thread to be had: this one makes the rows
+            runsHere.push_back(run);
         }
     }
     for (const std::size_t run : runsHere) {
-        makeRunRows(batch, run, runs);
+        make(run);
     }
     for (std::thread& helper : helpers) {
         helper.join();
     }
+}
+
+bool answerBatch(BandBatch& batch) {
+    const std::size_t count = batch.bands.size();
+    const std::size_t runs = runCount(count, BANDS_PER_THREAD);
+    if (batch.texts.size() < runs) {
+        batch.texts.resize(runs);
+    }
+    batch.rowEnds.resize(count);
+    makeRuns(runs, [&batch, runs](std::size_t run) { makeRunRows(batch, run, runs); });
     std::size_t written = 0;
     for (const LineFault& fault : batch.faults) {
         writeBatchRows(batch, written, fault.bandsBefore, runs);
@@ -591,6 +602,52 @@ void writeSummaryRows(std::ostream& stream, WindowSummary& summary,
     }
 }
 
+// Windows answered at a time: each thread takes a few, whose rows are some tens of kB.
+constexpr std::size_t WINDOW_BATCH = 256;
+constexpr std::size_t WINDOWS_PER_THREAD = 16;
+
+// The rows of a batch of windows over every band, each window's band by band ending with its
+// times: made on several threads, each into a text of its own, then written in the order read;
+// a window whose points make no curve is said in its place. False when the output can take no
+// more.
+bool writeWindowRows(const std::vector<PendingWindow>& batch,
+                     const std::vector<FrequencyBand>& bands, const NoiseTables& tables,
+                     bool withCentre, ProgramStreams& streams) {
+    const std::size_t count = batch.size();
+    const std::size_t runs = runCount(count, WINDOWS_PER_THREAD);
+    std::vector<CsvRow> texts(runs);
+    std::vector<std::size_t> ends(count);
+    std::vector<std::string> faults(count);
+    makeRuns(runs, [&](std::size_t run) {
+        CsvRow& text = texts[run];
+        for (std::size_t k = runStart(count, run, runs); k < runStart(count, run + 1, runs); ++k) {
+            const ModelTable curve = pendingWindowCurve(batch[k], faults[k]);
+            if (faults[k].empty()) {
+                const PsdWindow& window = batch[k].window;
+                const std::string times =
+                    "," + utcTimeText(window.start) + "," + utcTimeText(window.end);
+                for (const FrequencyBand& band : bands) {
+                    addCurveRows(text, band, curve, tables, RowEnd{withCentre, times});
+                }
+            }
+            ends[k] = text.size;
+        }
+    });
+    for (std::size_t run = 0; run < runs; ++run) {
+        std::size_t from = 0;
+        for (std::size_t k = runStart(count, run, runs); k < runStart(count, run + 1, runs); ++k) {
+            if (!faults[k].empty()) {
+                writeMessage(streams.errors, faults[k], batch[k].file->path,
+                             batch[k].window.firstLine);
+            }
+            streams.output.write(texts[run].room.get() + from,
+                                 static_cast<std::streamsize>(ends[k] - from));
+            from = ends[k];
+        }
+    }
+    return static_cast<bool>(streams.output);
+}
+
 // The table of a run with a station's windows: the models' rows and the curves' for every band
 // first, then window by window, in the order read, each window's rows band by band, each row
 // ending with the window's start and end; or, with --stats, each target's statistics over its
@@ -608,7 +665,8 @@ int writeWindowsCsvTable(const RunSettings& settings, ProgramStreams streams,
     streams.output << header << (statistics ? ",statistic,windows\n" : "\n");
     std::vector<FrequencyBand> bands;
     int status = gatherBands(settings, streams, bands);
-    const RowEnd noWindow{!centreColumn.empty(), ",,"};
+    // What is no window has no times, and no statistic or count of windows.
+    const RowEnd noWindow{!centreColumn.empty(), statistics ? ",,,," : ",,"};
     CsvRow output;
     for (const FrequencyBand& band : bands) {
         output.size = 0;
@@ -621,6 +679,14 @@ int writeWindowsCsvTable(const RunSettings& settings, ProgramStreams streams,
             addPictureBand(*answered, band);
         }
     }
+    if (!statistics) {
+        const int windowStatus = forEachWindowBatch(
+            settings, WINDOW_BATCH, streams.errors, [&](const std::vector<PendingWindow>& batch) {
+                return writeWindowRows(batch, bands, settings.tables, !centreColumn.empty(),
+                                       streams);
+            });
+        return std::max(status, windowStatus);
+    }
     const StatisticsColumns kinds = statisticsColumns(columns);
     std::vector<TargetSummaries> summaries;
     const std::size_t perTarget = bands.size() * settings.tables.models.size();
@@ -629,14 +695,6 @@ int writeWindowsCsvTable(const RunSettings& settings, ProgramStreams streams,
             const std::string times =
                 "," + utcTimeText(taken.window->start) + "," + utcTimeText(taken.window->end);
             const RowEnd end{!centreColumn.empty(), times};
-            if (!statistics) {
-                output.size = 0;
-                for (const FrequencyBand& band : bands) {
-                    addCurveRows(output, band, *taken.curve, settings.tables, end);
-                }
-                streams.output.write(output.room.get(), static_cast<std::streamsize>(output.size));
-                return static_cast<bool>(streams.output);
-            }
             const std::string_view target = taken.curve->name;
             auto found = std::find_if(summaries.begin(), summaries.end(),
                                       [&](const TargetSummaries& s) { return s.target == target; });

@@ -34,7 +34,7 @@ void writeWindowStatistics(TextConsole& console, const std::vector<FrequencyBand
             writeBandEdges(console, bands[band]);
             const std::size_t windows = figures.empty() ? 0 : figures.front().size();
             writeLine(console,
-                      "over " + std::to_string(windows) + (windows == 1 ? " window" : " windows"));
+                      " over " + std::to_string(windows) + (windows == 1 ? " window" : " windows"));
             std::vector<std::string> headings;
             std::string line = "     ";
             for (const AnswerFigure& figure : ANSWER_FIGURES) {

@@ -112,26 +112,27 @@ std::string readTimeBound(const OptionDefinition& option, OptionValue given,
                           CommandLineReading& reading) {
     WindowSelection& selection = reading.settings.windowSelection;
     std::optional<UtcMicros>& bound = option.id == OptionId::FROM ? selection.from : selection.to;
-    const std::optional<std::string> fault =
-        given.missing ? std::optional<std::string>("it needs a date or time")
-                      : readTimeOption(given.value, bound);
-    if (fault) {
-        return std::string(option.name) + " takes an ISO 8601 date or time in UTC, such as " +
-               "2013-01-06 or 2013-01-06T12:00:00: " + *fault;
+    if (given.missing) {
+        return std::string(option.name) + " needs a date or time in UTC, such as 2013-01-06";
+    }
+    if (const std::optional<std::string> fault = readTimeOption(given.value, bound)) {
+        return std::string(option.name) + " " + *fault;
     }
     windowOptionGiven(option, reading);
     return "";
 }
 
-// --hours, --weekdays and --utc-offset, each read by its reader of the selection.
+// --hours, --weekdays and --utc-offset, each read by its reader of the selection, whose message
+// follows the option's name.
 template <std::optional<std::string> (*readSelection)(std::string_view, WindowSelection&)>
 std::string readSelectionOption(const OptionDefinition& option, OptionValue given,
                                 CommandLineReading& reading) {
-    const std::optional<std::string> fault =
-        given.missing ? std::optional<std::string>("it needs a value")
-                      : readSelection(given.value, reading.settings.windowSelection);
-    if (fault) {
-        return std::string(option.name) + ": " + *fault;
+    if (given.missing) {
+        return std::string(option.name) + " needs its " + std::string(option.valueName);
+    }
+    if (const std::optional<std::string> fault =
+            readSelection(given.value, reading.settings.windowSelection)) {
+        return std::string(option.name) + " " + *fault;
     }
     windowOptionGiven(option, reading);
     return "";
@@ -167,7 +168,7 @@ const OptionDefinition OPTIONS[] = {
          reading.settings.request.centred = true;
          return "";
      }},
-    {OptionId::PSD, "--psd", "", "FILE", "a noise curve to put beside the models (again for more)",
+    {OptionId::PSD, "--psd", "", "FILE", "a noise curve, or a station's PSDs, beside the models",
      [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
          if (given.missing || given.value.empty()) {
              return "--psd needs a file of a noise curve";
@@ -254,15 +255,15 @@ const OptionDefinition OPTIONS[] = {
          return "";
      }},
     {OptionId::PERCENTILES, "--percentiles", "", "LIST",
-     "a station's windows as percentile curves, such as 10,50,90,mode",
+     "percentile curves of a station's windows: 10,50,90,mode",
      [](const OptionDefinition& option, OptionValue given,
         CommandLineReading& reading) -> std::string {
-         const std::optional<std::string> fault =
-             given.missing ? std::optional<std::string>("it needs a list")
-                           : readPercentilesOption(given.value, reading.settings.percentiles);
-         if (fault) {
-             return "--percentiles takes numbers from 0 to 100 and mode, such as 10,50,90,mode: " +
-                    *fault;
+         if (given.missing) {
+             return "--percentiles needs its list, such as 10,50,90,mode";
+         }
+         if (const std::optional<std::string> fault =
+                 readPercentilesOption(given.value, reading.settings.percentiles)) {
+             return "--percentiles " + *fault;
          }
          windowOptionGiven(option, reading);
          return "";

@@ -79,6 +79,42 @@ int forEachWindow(const RunSettings& settings, bool namedWithStart, std::ostream
     return STATUS_ANSWERED;
 }
 
+int forEachWindowBatch(const RunSettings& settings, std::size_t batchSize, std::ostream& errors,
+                       const std::function<bool(const std::vector<PendingWindow>&)>& answer) {
+    std::vector<PendingWindow> batch;
+    bool stopped = false;
+    for (const WindowedFile& file : settings.windowedFiles) {
+        const int status =
+            readWindows(file, settings.windowSelection, errors, [&](const PsdWindow& window) {
+                batch.push_back({window, windowTarget(window, file), &file});
+                if (batch.size() < batchSize) {
+                    return true;
+                }
+                stopped = !answer(batch);
+                batch.clear();
+                return !stopped;
+            });
+        if (stopped) {
+            return status;
+        }
+        if (status != STATUS_ANSWERED) {
+            answer(batch); // the windows before the fault
+            return status;
+        }
+    }
+    if (!batch.empty()) {
+        answer(batch);
+    }
+    return STATUS_ANSWERED;
+}
+
+ModelTable pendingWindowCurve(const PendingWindow& pending, std::string& fault) {
+    std::string why;
+    ModelTable curve = windowCurve(pending.window, pending.name, why);
+    fault = why.empty() ? "" : windowDescription(pending.window, *pending.file) + ": " + why;
+    return curve;
+}
+
 bool addPercentileCurves(const RunSettings& settings, const WindowedFile& file,
                          const std::vector<PercentileEntry>& entries,
                          std::vector<ModelTable>& curves, std::ostream& errors) {

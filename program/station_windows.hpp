@@ -25,6 +25,22 @@ struct TakenWindow {
 int forEachWindow(const RunSettings& settings, bool namedWithStart, std::ostream& errors,
                   const std::function<bool(const TakenWindow&)>& answer);
 
+// A window read and taken, kept with the name its curve goes by until its batch is answered.
+struct PendingWindow {
+    PsdWindow window;
+    std::string name;
+    const WindowedFile* file;
+};
+
+// As forEachWindow, but the windows come to `answer` in batches of at most `batchSize`, in the
+// order read, for an answer that makes their curves and rows on several threads.
+int forEachWindowBatch(const RunSettings& settings, std::size_t batchSize, std::ostream& errors,
+                       const std::function<bool(const std::vector<PendingWindow>&)>& answer);
+
+// The pending window's curve; empty, with `fault` set to the line to say, where its points
+// make none.
+ModelTable pendingWindowCurve(const PendingWindow& pending, std::string& fault);
+
 // The curves that stand for the windowed file `file` (a long table or XML document, read whole
 // with the run's selection; or a PDF file): one per target and entry of `entries`, named
 // "TARGET p10", ..., added to `curves`. False, with the fault said on `errors`, where the file

@@ -292,6 +292,18 @@ WindowRead refuse(PsdFault& fault, long long line, std::string why) {
     return WindowRead::FAULT;
 }
 
+// Whether `values` rise throughout or fall throughout, as a window's frequencies do: then none
+// repeats, and they need not be sorted to be sure.
+bool strictlyOneWay(const std::vector<double>& values) {
+    bool rising = true;
+    bool falling = true;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        rising = rising && values[i] > values[i - 1];
+        falling = falling && values[i] < values[i - 1];
+    }
+    return rising || falling;
+}
+
 // The checks of a window once its points are all read: that it is not one read before, that
 // its frequencies do not repeat, and that it has two at least.
 WindowRead finishWindow(PsdReaderState& state, PsdWindow& window, PsdFault& fault) {
@@ -304,26 +316,28 @@ WindowRead finishWindow(PsdReaderState& state, PsdWindow& window, PsdFault& faul
     if (!added) {
         return refuse(fault, window.firstLine,
                       windowName(window.target, window.start) +
-                          " comes back after another: " + "its rows are on line " +
-                          std::to_string(seen->second) + " and must be together");
+                          " comes back after another window: it was read from line " +
+                          std::to_string(seen->second) + ", and a window's rows are together");
     }
     const std::size_t count = window.frequencies.size();
-    state.order.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        state.order[i] = i;
-    }
-    std::sort(state.order.begin(), state.order.end(), [&window](std::size_t a, std::size_t b) {
-        return window.frequencies[a] < window.frequencies[b] ||
-               (window.frequencies[a] == window.frequencies[b] && a < b);
-    });
-    for (std::size_t i = 1; i < count; ++i) {
-        const std::size_t first = state.order[i - 1];
-        const std::size_t again = state.order[i];
-        if (window.frequencies[first] == window.frequencies[again]) {
-            return refuse(fault, state.lines[again],
-                          windowName(window.target, window.start) +
-                              " repeats the frequency of line " +
-                              std::to_string(state.lines[first]));
+    if (!strictlyOneWay(window.frequencies)) {
+        state.order.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            state.order[i] = i;
+        }
+        std::sort(state.order.begin(), state.order.end(), [&window](std::size_t a, std::size_t b) {
+            return window.frequencies[a] < window.frequencies[b] ||
+                   (window.frequencies[a] == window.frequencies[b] && a < b);
+        });
+        for (std::size_t i = 1; i < count; ++i) {
+            const std::size_t first = state.order[i - 1];
+            const std::size_t again = state.order[i];
+            if (window.frequencies[first] == window.frequencies[again]) {
+                return refuse(fault, state.lines[again],
+                              windowName(window.target, window.start) +
+                                  " repeats the frequency of line " +
+                                  std::to_string(state.lines[first]));
+            }
         }
     }
     if (count < 2) {

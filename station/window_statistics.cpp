@@ -14,8 +14,11 @@ namespace {
 // The whole-dB bin of a power: rounded to the nearest whole dB, halves up (-120.5 to -120).
 // The fraction above the whole dB below is exact, where power + 0.5 would round up a power just
 // short of a half (0.49999999999999994 + 0.5 is 1).
+// Powers beyond 1e15 dB either way, which no instrument gives, share the bins at those ends,
+// so that the bin is always a whole number of its type.
 long long wholeDbBin(double power) {
-    const double below = std::floor(power);
+    constexpr double FARTHEST = 1e15;
+    const double below = std::floor(std::clamp(power, -FARTHEST, FARTHEST));
     return static_cast<long long>(below) + (power - below >= 0.5 ? 1 : 0);
 }
 
@@ -40,9 +43,64 @@ double modeOfSorted(const double* sorted, std::size_t count) {
     return static_cast<double>(best);
 }
 
-double entryOfSorted(const PercentileEntry& entry, const double* sorted, std::size_t count) {
-    return entry.mode ? modeOfSorted(sorted, count)
-                      : percentileOfSorted(sorted, count, entry.percent);
+// Where the rank (count - 1) * (percent / 100) falls, as numpy computes it: the values below
+// and above it in the order, and the fraction of the way between.
+struct Rank {
+    std::size_t lower;
+    std::size_t upper;
+    double fraction;
+};
+
+Rank rankOf(std::size_t count, double percent) {
+    const double rank = static_cast<double>(count - 1) * (percent / 100);
+    const double below = std::floor(rank);
+    const std::size_t lower = std::min(static_cast<std::size_t>(below), count - 1);
+    return {lower, std::min(lower + 1, count - 1), rank - below};
+}
+
+// As numpy weighs the two values: from the nearer end, so that a fraction near 1 gives the
+// upper value to its last bit.
+double interpolated(double a, double b, double fraction) {
+    const double difference = b - a;
+    return fraction >= 0.5 ? b - difference * (1 - fraction) : a + difference * fraction;
+}
+
+// The widest span of whole-dB bins counted in an array; wider spans (a power far off the rest)
+// are sorted instead.
+constexpr long long COUNTED_BINS = 4096;
+
+// The mode of `values` in any order, the bins counted in `counts`.
+double countedModeOf(const double* values, std::size_t count, std::vector<std::size_t>& counts) {
+    long long lowest = wholeDbBin(values[0]);
+    long long highest = lowest;
+    for (std::size_t k = 1; k < count; ++k) {
+        const long long bin = wholeDbBin(values[k]);
+        lowest = std::min(lowest, bin);
+        highest = std::max(highest, bin);
+    }
+    if (highest - lowest >= COUNTED_BINS) {
+        std::vector<double> sorted(values, values + count);
+        std::sort(sorted.begin(), sorted.end());
+        return modeOfSorted(sorted.data(), count);
+    }
+    counts.assign(static_cast<std::size_t>(highest - lowest + 1), 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        ++counts[static_cast<std::size_t>(wholeDbBin(values[k]) - lowest)];
+    }
+    // The first of the largest counts: the lowest bin on a tie.
+    const auto most = std::max_element(counts.begin(), counts.end());
+    return static_cast<double>(lowest + (most - counts.begin()));
+}
+
+// The percentile of `values` in any order, which it reorders: only the two values around the
+// rank are put in their places, not the whole order.
+double percentileOfValues(std::vector<double>& values, double percent) {
+    const Rank rank = rankOf(values.size(), percent);
+    const auto lower = values.begin() + static_cast<std::ptrdiff_t>(rank.lower);
+    std::nth_element(values.begin(), lower, values.end());
+    const double a = *lower;
+    const double b = rank.upper == rank.lower ? a : *std::min_element(lower + 1, values.end());
+    return interpolated(a, b, rank.fraction);
 }
 
 // Where `window`'s powers go among `target`'s frequencies, one index per point, the frequencies
@@ -70,24 +128,13 @@ void placeFrequencies(TargetPowers& target, const double* frequencies, std::size
 } // namespace
 
 double percentileOfSorted(const double* sorted, std::size_t count, double percent) {
-    // As numpy computes it: the rank (count - 1) * (percent / 100), its whole part and fraction,
-    // and the two values around it weighed from the nearer end, so that a fraction of 1 - t
-    // gives the upper value exactly.
-    const double rank = static_cast<double>(count - 1) * (percent / 100);
-    const double below = std::floor(rank);
-    const double fraction = rank - below;
-    const std::size_t lower = std::min(static_cast<std::size_t>(below), count - 1);
-    const std::size_t upper = std::min(lower + 1, count - 1);
-    const double a = sorted[lower];
-    const double b = sorted[upper];
-    const double difference = b - a;
-    return fraction >= 0.5 ? b - difference * (1 - fraction) : a + difference * fraction;
+    const Rank rank = rankOf(count, percent);
+    return interpolated(sorted[rank.lower], sorted[rank.upper], rank.fraction);
 }
 
 double modeOf(const double* values, std::size_t count) {
-    std::vector<double> sorted(values, values + count);
-    std::sort(sorted.begin(), sorted.end());
-    return modeOfSorted(sorted.data(), count);
+    std::vector<std::size_t> counts;
+    return countedModeOf(values, count, counts);
 }
 
 std::optional<std::string> readPercentilesOption(std::string_view text,
@@ -177,7 +224,8 @@ void addWindowPowers(WindowPowers& gathered, const PsdWindow& window, std::strin
 std::vector<PercentileCurve> percentileCurves(const WindowPowers& gathered,
                                               const std::vector<PercentileEntry>& entries) {
     std::vector<PercentileCurve> curves;
-    std::vector<double> sorted;
+    std::vector<double> scratch;
+    std::vector<std::size_t> counts;
     for (const TargetPowers& target : gathered.targets) {
         const std::size_t first = curves.size();
         for (const PercentileEntry& entry : entries) {
@@ -190,12 +238,15 @@ std::vector<PercentileCurve> percentileCurves(const WindowPowers& gathered,
             if (powers.empty()) {
                 continue;
             }
-            sorted.assign(powers.begin(), powers.end());
-            std::sort(sorted.begin(), sorted.end());
+            // A channel-year has 17 000 powers at each frequency: each percentile takes the two
+            // values around its rank, and the mode counts bins, neither sorting them all.
+            scratch.assign(powers.begin(), powers.end());
             for (std::size_t e = 0; e < entries.size(); ++e) {
                 PercentileCurve& curve = curves[first + e];
                 curve.frequencies.push_back(target.frequencies[k]);
-                curve.levels.push_back(entryOfSorted(entries[e], sorted.data(), sorted.size()));
+                curve.levels.push_back(entries[e].mode
+                                           ? countedModeOf(powers.data(), powers.size(), counts)
+                                           : percentileOfValues(scratch, entries[e].percent));
             }
         }
     }

@@ -75,10 +75,12 @@ status=$?
 # before it are answered, and it stops that input, said by its name and line. In the dialogue
 # such an answer is refused and the prompt comes again. A curve file of one endless line
 # (/dev/zero) stops the run at once.
-long_line() { head -c 30000000 /dev/zero | tr '\0' '1'; }
+long_line() { head -c 120000000 /dev/zero | tr '\0' '1'; }
 limit_memory() {
     if [[ $memory_limit == yes ]]; then
-        ulimit -v 40000
+        # The program's libraries map some 45 MB (the XML reader's Unicode tables among them)
+        # before it reads a byte; the line is far longer than what is left.
+        ulimit -v 80000
     fi
 }
 { printf '1 10\n'; long_line; printf '\n2 20\n'; } | (limit_memory && exec "$program" --csv) > out 2> err

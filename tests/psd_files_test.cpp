@@ -304,7 +304,7 @@ TEST_F(PsdFilesTest, TheFaultsOfWindowedFilesNameTheirLines) {
              "3,-150\n" + a + "4,-150\n",
          {WindowRead::WINDOW, WindowRead::WINDOW, WindowRead::FAULT},
          6,
-         "comes back after another: its rows are on line 2"},
+         "comes back after another window: it was read from line 2"},
         {"bad number",
          PsdFileKind::LONG_TABLE,
          header + a + "1,-150\n" + a + "2,-15O\n",
@@ -370,7 +370,7 @@ TEST_F(PsdFilesTest, TheFaultsOfWindowedFilesNameTheirLines) {
              "</Psd>\n" + xmlTail,
          {WindowRead::WINDOW, WindowRead::WINDOW, WindowRead::FAULT},
          10,
-         "comes back after another: its rows are on line 4"},
+         "comes back after another window: it was read from line 4"},
         {"XML bad number",
          PsdFileKind::XML,
          xmlHead + psdA + "<value freq=\"1\" power=\"-1\"/>\n<value freq=\"2\" power=\"\"/>\n",
@@ -475,7 +475,7 @@ TEST_F(PsdFilesTest, FaultsFarIntoALongDocumentNameTheirLines) {
         const char* why;
     } cases[] = {
         {document(20000, "<value freq=\"0.2\" power=\"-151\"/>", true), 80004,
-         "comes back after another: its rows are on line 4"},
+         "comes back after another window: it was read from line 4"},
         {document(19000, "<value freq=\"0.2\" power=\"x\"/>", false), 76006,
          "the value's power is not a number"},
         {document(18000, "<value freq=\"0.1\" power=\"-151\"/>", false), 72006,

@@ -32,13 +32,18 @@ double brokenLinePercentile(std::vector<double> values, double percent) {
     return values.back();
 }
 
-// The mode counted bin by bin: a value is in bin b where b - 0.5 <= value < b + 0.5.
+// The mode counted bin by bin: a value is in bin b where b - 0.5 <= value < b + 0.5, and the
+// bins that can hold a value are the whole numbers next to it.
 double countedMode(const std::vector<double>& values) {
-    const double lowest = std::floor(*std::min_element(values.begin(), values.end())) - 1;
-    const double highest = std::ceil(*std::max_element(values.begin(), values.end())) + 1;
+    std::vector<double> bins;
+    for (const double value : values) {
+        bins.push_back(std::floor(value));
+        bins.push_back(std::ceil(value));
+    }
+    std::sort(bins.begin(), bins.end());
     double best = 0;
     int bestCount = -1;
-    for (double bin = lowest; bin <= highest; ++bin) {
+    for (const double bin : bins) {
         int count = 0;
         for (const double value : values) {
             count += bin - 0.5 <= value && value < bin + 0.5 ? 1 : 0;
@@ -130,6 +135,9 @@ TEST(WindowStatisticsTest, ModesRoundHalvesUpAndTakeTheLowestOnATie) {
         {{-100.2, -99.8, -130.4, -129.6}, -130}, // two bins of two each: the lowest
         {{-150, -149.9, -149.6, -150.4, -150.49}, -150},
         {{2.5, 2.5, 3.49, 1.5}, 3},
+        {{-100, 5000, 5000.2}, 5000}, // bins far apart, beyond what is counted in an array
+        {{-3000.4, 2000, -2999.6, 2000}, -3000},
+        {{-1e15, 3, 3.2}, 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(modeOf(c.values.data(), c.values.size()), c.mode) << c.values[0];
@@ -276,7 +284,7 @@ TEST(WindowStatisticsTest, PercentileCurvesAgainstAnIndependentGathering) {
         }
         addWindowPowers(gathered, window, name);
     }
-    const std::vector<PercentileEntry> entries = entriesOf("5,10,50,90,95,mode");
+    const std::vector<PercentileEntry> entries = entriesOf("0,5,10,50,90,95,100,mode");
     const std::vector<PercentileCurve> curves = percentileCurves(gathered, entries);
     ASSERT_EQ(curves.size(), names.size() * entries.size());
     for (std::size_t t = 0; t < names.size(); ++t) {
@@ -292,6 +300,14 @@ TEST(WindowStatisticsTest, PercentileCurvesAgainstAnIndependentGathering) {
                                           ? countedMode(values)
                                           : brokenLinePercentile(values, entries[e].percent);
                 EXPECT_NEAR(curve.levels[k], wanted, 1e-9) << curve.name << " at " << frequency;
+                // To the bit as the percentile of the values sorted, as --stats takes them.
+                std::vector<double> sorted = values;
+                std::sort(sorted.begin(), sorted.end());
+                if (!entries[e].mode) {
+                    EXPECT_EQ(curve.levels[k],
+                              percentileOfSorted(sorted.data(), sorted.size(), entries[e].percent))
+                        << curve.name << " at " << frequency;
+                }
                 ++k;
             }
         }
