@@ -678,6 +678,9 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
     WindowSelection selection;
     selection.from = from;
     selection.to = to;
+    if (from && to && !(*from < *to)) {
+        throw py::value_error("start must come before end: no window could start in between");
+    }
     readSelectionText(readHoursOption, hours, "hours", selection);
     readSelectionText(readWeekdaysOption, weekdays, "weekdays", selection);
     readSelectionText(readUtcOffsetOption, utcOffset, "utc_offset", selection);

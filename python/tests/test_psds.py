@@ -379,6 +379,7 @@ def test_faults_raise_their_exception_naming_the_file_and_line(tmp_path):
         ({"start": "2013-02-30"}, "^start takes an ISO 8601"),
         ({"end": "yesterday"}, "^end takes an ISO 8601"),
         ({"start": np.datetime64("NaT")}, "^start is NaT"),
+        ({"start": "2013-01-06", "end": "2013-01-06T00:00:00Z"}, "^start must come before end"),
     ]
     for options, message in refused:
         with pytest.raises(ValueError, match=message):
