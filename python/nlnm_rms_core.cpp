@@ -622,10 +622,13 @@ struct StationWindow {
 };
 
 // The windows of a station's file that a selection took, in the file's order. Windows are
-// shared, not copied, by the sets that a subset of windows makes.
+// shared, not copied, by the sets that a subset of windows makes. The percentile curves gather
+// the powers of every window taken, as --percentiles does, those whose points make no curve too:
+// a file's set keeps them in `gathered`; a subset gathers its own windows.
 struct StationWindows {
     std::string path;
     std::vector<std::shared_ptr<const StationWindow>> windows;
+    std::vector<std::shared_ptr<const StationWindow>> gathered;
 };
 
 // A file's path as the core reads it: refused with a NUL in it, as Python's open() refuses it
@@ -696,7 +699,7 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
                                           "them: read_pdf gives its percentile curves",
                                           path));
     }
-    StationWindows set{path, {}};
+    StationWindows set{path, {}, {}};
     std::vector<std::string> warnings;
     std::optional<PsdFault> refusal;
     {
@@ -726,6 +729,7 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
             taken->target = window.target.empty() ? fileName : window.target;
             std::string why;
             taken->curve.table = windowCurve(window, taken->target, why);
+            set.gathered.push_back(taken);
             if (!why.empty()) {
                 const std::string description =
                     printableText(taken->target) +
@@ -746,7 +750,7 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
 StationWindows
 windowSubset(const StationWindows& set,
              const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& indices) {
-    StationWindows subset{set.path, {}};
+    StationWindows subset{set.path, {}, {}};
     subset.windows.reserve(static_cast<std::size_t>(indices.size()));
     const std::int64_t* index = indices.data();
     for (py::ssize_t k = 0; k < indices.size(); ++k) {
@@ -755,6 +759,7 @@ windowSubset(const StationWindows& set,
         }
         subset.windows.push_back(set.windows[static_cast<std::size_t>(index[k])]);
     }
+    subset.gathered = subset.windows;
     return subset;
 }
 
@@ -932,14 +937,14 @@ std::vector<NoiseTable> curvesOfPercentiles(const std::vector<PercentileCurve>& 
 // The windows' percentile curves for each target, as --percentiles gives them.
 std::vector<NoiseTable> windowPercentiles(const StationWindows& set, const std::string& text) {
     const std::vector<PercentileEntry> entries = percentileEntries(text);
-    if (set.windows.empty()) {
+    if (set.gathered.empty()) {
         throw py::value_error(messageText("no window is taken", set.path));
     }
     std::vector<PercentileCurve> made;
     {
         py::gil_scoped_release released;
         WindowPowers gathered;
-        for (const auto& window : set.windows) {
+        for (const auto& window : set.gathered) {
             addWindowPowers(gathered, window->psd, window->target);
         }
         made = percentileCurves(gathered, entries);

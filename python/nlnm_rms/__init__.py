@@ -613,7 +613,9 @@ class Psds:
         `entries` lists percentiles from 0 to 100 and "mode": [10, 50, 90, "mode"]. For each
         target in turn, a curve per entry named "TARGET p10", ..., "TARGET mode": at each
         frequency the percentile (linear between closest ranks) or the 1-dB mode of the powers
-        of the windows that have that frequency.
+        of the windows that have that frequency. As on the command line, the windows read
+        include those skipped for points that make no curve; a subset (``psds[mask]``) holds
+        only its own windows.
         """
         return _curves(self._windows.percentiles(_percentiles_text(entries)))
 

@@ -401,9 +401,27 @@ def test_faults_raise_their_exception_naming_the_file_and_line(tmp_path):
 
 def test_windows_that_make_no_curve_are_skipped_with_a_warning(tmp_path):
     single = "X,2013-01-06T02:00:00,2013-01-06T03:00:00"
-    path = write(tmp_path, "t.csv", HEADER + f"{ROW},1,-150\n{ROW},2,-151\n{single},1,-150\n")
+    unsorted = "X,2013-01-06T03:00:00,2013-01-06T04:00:00"
+    path = write(
+        tmp_path,
+        "t.csv",
+        HEADER
+        + f"{ROW},1,-150\n{ROW},2,-151\n{ROW},3,-149\n{single},1,-150\n"
+        + f"{unsorted},1,-140\n{unsorted},3,-141\n{unsorted},2,-142\n",
+    )
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         psds = nlnm_rms.read_psds(path)
     assert len(psds) == 1
-    assert len(caught) == 1 and "t.csv: line 4: " in str(caught[0].message)
+    messages = [str(warning.message) for warning in caught]
+    assert len(messages) == 2
+    assert "t.csv: line 5: " in messages[0]
+    assert "t.csv: line 6: X at 2013-01-06T03:00:00Z: at 2 Hz: " in messages[1]
+    # As --percentiles, the percentiles gather the powers of every window taken, the one whose
+    # points make no curve too: the median of -150 and -140 at 1 Hz.
+    [median] = psds.percentiles([50])
+    assert median.psd([1, 2, 3]).acceleration_db.tolist() == [-145, -146.5, -145]
+    rows = run_csv("--model", "nlnm", "--psd", path, "--percentiles", "50", "1", "3")
+    assert same(median.rms(1, 3).acceleration, rows[1]["acceleration_m_s2"])
+    # A subset gathers its own windows.
+    assert psds[:1].percentiles([50])[0].psd(1).acceleration_db == -150
