@@ -32,6 +32,8 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace py = pybind11;
@@ -700,7 +702,8 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
                                           path));
     }
     StationWindows set{path, {}, {}};
-    std::vector<std::string> warnings;
+    // The warnings by the line they name, put in the file's order once the curves are made.
+    std::vector<std::pair<long long, std::string>> warnings;
     std::optional<PsdFault> refusal;
     {
         py::gil_scoped_release released;
@@ -708,9 +711,10 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
         PsdReader reader;
         refusal = openPsdReader(path, kind, reader);
         PsdFault fault;
+        std::vector<std::shared_ptr<StationWindow>> taken;
         while (!refusal) {
-            auto taken = std::make_shared<StationWindow>();
-            const WindowRead read = readPsdWindow(reader, taken->psd, fault);
+            auto window = std::make_shared<StationWindow>();
+            const WindowRead read = readPsdWindow(reader, window->psd, fault);
             if (read == WindowRead::END) {
                 break;
             }
@@ -719,31 +723,59 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
                 break;
             }
             if (read == WindowRead::SKIPPED) {
-                warnings.push_back(messageText(fault.why, path, fault.line));
+                warnings.emplace_back(fault.line, messageText(fault.why, path, fault.line));
                 continue;
             }
-            if (!windowTaken(selection, taken->psd.start)) {
-                continue;
+            if (windowTaken(selection, window->psd.start)) {
+                window->target = window->psd.target.empty() ? fileName : window->psd.target;
+                taken.push_back(std::move(window));
             }
-            const PsdWindow& window = taken->psd;
-            taken->target = window.target.empty() ? fileName : window.target;
-            std::string why;
-            taken->curve.table = windowCurve(window, taken->target, why);
-            set.gathered.push_back(taken);
-            if (!why.empty()) {
-                const std::string description =
-                    printableText(taken->target) +
-                    (window.start != NO_TIME ? " at " + utcTimeText(window.start) : "");
-                warnings.push_back(messageText(description + ": " + why, path, window.firstLine));
-                continue;
-            }
-            set.windows.push_back(std::move(taken));
         }
+        // A window's curve costs about as much as reading it: they are made on several threads.
+        std::vector<std::string> faults(taken.size());
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t runs = std::max<std::size_t>(1, std::min(cores, taken.size() / 512));
+        const auto makeCurves = [&](std::size_t run) {
+            for (std::size_t w = run; w < taken.size(); w += runs) {
+                taken[w]->curve.table = windowCurve(taken[w]->psd, taken[w]->target, faults[w]);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t run = 1; run < runs; ++run) {
+            try {
+                helpers.emplace_back(makeCurves, run);
+            } catch (const std::system_error&) {
+                makeCurves(run); // no thread to be had: made here
+            }
+        }
+        makeCurves(0);
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        for (std::size_t w = 0; w < taken.size(); ++w) {
+            const PsdWindow& window = taken[w]->psd;
+            set.gathered.push_back(taken[w]);
+            if (!faults[w].empty()) {
+                const std::string description =
+                    printableText(taken[w]->target) +
+                    (window.start != NO_TIME ? " at " + utcTimeText(window.start) : "");
+                warnings.emplace_back(window.firstLine, messageText(description + ": " + faults[w],
+                                                                    path, window.firstLine));
+                continue;
+            }
+            set.windows.push_back(taken[w]);
+        }
+        std::stable_sort(warnings.begin(), warnings.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     if (refusal) {
         throw py::value_error(messageText(refusal->why, path, refusal->line));
     }
-    return py::make_tuple(std::move(set), warnings);
+    std::vector<std::string> messages;
+    for (auto& warning : warnings) {
+        messages.push_back(std::move(warning.second));
+    }
+    return py::make_tuple(std::move(set), messages);
 }
 
 // The windows at `indices` (each within the set) as a set of their own.
