@@ -598,7 +598,8 @@ class Psds:
                 fields[column] = None
                 continue
             values = _np.ascontiguousarray(answer[index], dtype=_np.float64)
-            statistics = _core.band_statistics(values.reshape(len(self), -1))
+            bands = int(_np.prod(band_shape, dtype=_np.int64))
+            statistics = _core.band_statistics(values.reshape(len(self), bands))
             fields[column] = statistics.reshape((len(_core.STATISTICS),) + band_shape)
         windows = _np.count_nonzero(~_np.isnan(answers["rms"].acceleration), axis=0)
         return Stats(

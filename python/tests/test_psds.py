@@ -241,6 +241,9 @@ def test_windows_are_chosen_by_index_slice_and_mask(table_path):
     empty = psds[psds.target == "none"]
     assert len(empty) == 0 and empty.rms(F1, F2).acceleration.shape == (0, len(F1))
     assert empty.compare("nlnm", 1, 2).crossings_hz.shape == (0,)
+    nothing = empty.stats(1, 2, model="nlnm")
+    assert nothing.windows == 0 and np.isnan(nothing.acceleration_m_s2).all()
+    assert nothing.below_percent.shape == (len(_core.STATISTICS),)
 
 
 def expected_statistics(values):
