@@ -437,8 +437,9 @@ def _selection_text(value, name, joined):
     if value is None or isinstance(value, str):
         return value
     if joined is not None and isinstance(value, (list, tuple)):
+        kinds = (int, _np.integer) if joined is int else (str,)
         for item in value:
-            if not isinstance(item, joined):
+            if not isinstance(item, kinds) or isinstance(item, (bool, _np.bool_)):
                 raise TypeError(f"{name} holds {type(item).__name__}")
         return ("-" if joined is int else ",").join(str(item) for item in value)
     raise TypeError(f"{name} is a text or a list, not {type(value).__name__}")

@@ -184,6 +184,7 @@ SELECTIONS = [
         lambda t: (t + PLUS_ONE).hour >= 22 or (t + PLUS_ONE).hour < 4,
     ),
     ({"hours": "0-24"}, lambda t: True),
+    ({"hours": [np.int64(23), 1]}, lambda t: t.hour in (23, 0)),
     ({"hours": "3-5"}, lambda t: 3 <= t.hour < 5),
     ({"weekdays": "sat,sun"}, lambda t: t.weekday() >= 5),
     ({"weekdays": ["mon", "fri"]}, lambda t: t.weekday() in (0, 4)),
@@ -387,7 +388,7 @@ def test_faults_raise_their_exception_naming_the_file_and_line(tmp_path):
     for options, message in refused:
         with pytest.raises(ValueError, match=message):
             nlnm_rms.read_psds(table, **options)
-    for options in ({"start": 2013}, {"hours": 22}, {"weekdays": ["mon", 1]}):
+    for options in ({"start": 2013}, {"hours": 22}, {"hours": (True, 4)}, {"weekdays": ["mon", 1]}):
         with pytest.raises(TypeError):
             nlnm_rms.read_psds(table, **options)
     psds = nlnm_rms.read_psds(table)
