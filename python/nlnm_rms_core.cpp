@@ -11,7 +11,11 @@
 #include "console/text_console.hpp"
 #include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
+#include "program/csv_table.hpp"
 #include "program/messages.hpp"
+#include "station/psd_files.hpp"
+#include "station/window_selection.hpp"
+#include "station/window_statistics.hpp"
 #include "tables/curve_file.hpp"
 
 #include <pybind11/numpy.h>
@@ -22,11 +26,14 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace py = pybind11;
@@ -608,6 +615,440 @@ py::tuple curveOfFile(const std::string& path, const std::optional<std::string>&
     return py::make_tuple(NoiseTable{std::move(read.curve), nullptr}, warnings);
 }
 
+// A window of a station's file as Python holds it: its PSD as read, and the curve its points
+// make, named by its target as the CSV table names it.
+struct StationWindow {
+    PsdWindow psd;
+    std::string target;
+    NoiseTable curve;
+};
+
+// The windows of a station's file that a selection took, in the file's order. Windows are
+// shared, not copied, by the sets that a subset of windows makes. The percentile curves gather
+// the powers of every window taken, as --percentiles does, those whose points make no curve too:
+// a file's set keeps them in `gathered`; a subset gathers its own windows.
+struct StationWindows {
+    std::string path;
+    std::vector<std::shared_ptr<const StationWindow>> windows;
+    std::vector<std::shared_ptr<const StationWindow>> gathered;
+};
+
+// A file's path as the core reads it: refused with a NUL in it, as Python's open() refuses it
+// (open() would read the name only up to it); OSError with the path where it cannot be opened.
+void checkReadable(const std::string& path) {
+    if (path.find('\0') != std::string::npos) {
+        throw py::value_error("embedded null byte");
+    }
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
+    close(descriptor);
+}
+
+// A time of a window selection, as --from and --to read it: microseconds since 1970 UTC.
+UtcMicros selectionTime(const std::string& text, const std::string& name) {
+    std::optional<UtcMicros> time;
+    if (const std::optional<std::string> fault = readTimeOption(text, time)) {
+        throw py::value_error(name +
+                              " takes an ISO 8601 date or time in UTC, such as 2013-01-06 or "
+                              "2013-01-06T12:00:00: " +
+                              *fault);
+    }
+    return *time;
+}
+
+// One option of the selection read by its reader, refused in the option's words.
+void readSelectionText(std::optional<std::string> (*readSelection)(std::string_view,
+                                                                   WindowSelection&),
+                       const std::optional<std::string>& text, const char* name,
+                       WindowSelection& selection) {
+    if (!text) {
+        return;
+    }
+    if (const std::optional<std::string> fault = readSelection(*text, selection)) {
+        throw py::value_error(std::string(name) + ": " + *fault);
+    }
+}
+
+// The windows of the long table or PSD XML document at `path` that the selection takes, and
+// the warnings for windows skipped (fewer than two frequencies, points that make no curve), as
+// the CSV table says them. OSError where the file cannot be opened, ValueError naming the file
+// and line where it is wrong or is no file of windows.
+py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
+                        std::optional<UtcMicros> to, const std::optional<std::string>& hours,
+                        const std::optional<std::string>& weekdays,
+                        const std::optional<std::string>& utcOffset) {
+    WindowSelection selection;
+    selection.from = from;
+    selection.to = to;
+    if (from && to && !(*from < *to)) {
+        throw py::value_error("start must come before end: no window could start in between");
+    }
+    readSelectionText(readHoursOption, hours, "hours", selection);
+    readSelectionText(readWeekdaysOption, weekdays, "weekdays", selection);
+    readSelectionText(readUtcOffsetOption, utcOffset, "utc_offset", selection);
+    checkReadable(path);
+    const PsdFileKind kind = psdFileKind(path);
+    if (kind == PsdFileKind::CURVE) {
+        throw py::value_error(messageText("not a file of a station's windows (a long table of "
+                                          "PSDs or a PSD XML document): read_curve reads a curve",
+                                          path));
+    }
+    if (kind == PsdFileKind::HISTOGRAM) {
+        throw py::value_error(messageText("a PDF file has no windows, only the hits of all of "
+                                          "them: read_pdf gives its percentile curves",
+                                          path));
+    }
+    StationWindows set{path, {}, {}};
+    // The warnings by the line they name, put in the file's order once the curves are made.
+    std::vector<std::pair<long long, std::string>> warnings;
+    std::optional<PsdFault> refusal;
+    {
+        py::gil_scoped_release released;
+        const std::string fileName = curveName(path);
+        PsdReader reader;
+        refusal = openPsdReader(path, kind, reader);
+        PsdFault fault;
+        std::vector<std::shared_ptr<StationWindow>> taken;
+        while (!refusal) {
+            auto window = std::make_shared<StationWindow>();
+            const WindowRead read = readPsdWindow(reader, window->psd, fault);
+            if (read == WindowRead::END) {
+                break;
+            }
+            if (read == WindowRead::FAULT) {
+                refusal = fault;
+                break;
+            }
+            if (read == WindowRead::SKIPPED) {
+                warnings.emplace_back(fault.line, messageText(fault.why, path, fault.line));
+                continue;
+            }
+            if (windowTaken(selection, window->psd.start)) {
+                window->target = window->psd.target.empty() ? fileName : window->psd.target;
+                taken.push_back(std::move(window));
+            }
+        }
+        // A window's curve costs about as much as reading it: they are made on several threads.
+        std::vector<std::string> faults(taken.size());
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t runs = std::max<std::size_t>(1, std::min(cores, taken.size() / 512));
+        const auto makeCurves = [&](std::size_t run) {
+            for (std::size_t w = run; w < taken.size(); w += runs) {
+                taken[w]->curve.table = windowCurve(taken[w]->psd, taken[w]->target, faults[w]);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t run = 1; run < runs; ++run) {
+            try {
+                helpers.emplace_back(makeCurves, run);
+            } catch (const std::system_error&) {
+                makeCurves(run); // no thread to be had: made here
+            }
+        }
+        makeCurves(0);
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        for (std::size_t w = 0; w < taken.size(); ++w) {
+            const PsdWindow& window = taken[w]->psd;
+            set.gathered.push_back(taken[w]);
+            if (!faults[w].empty()) {
+                const std::string description =
+                    printableText(taken[w]->target) +
+                    (window.start != NO_TIME ? " at " + utcTimeText(window.start) : "");
+                warnings.emplace_back(window.firstLine, messageText(description + ": " + faults[w],
+                                                                    path, window.firstLine));
+                continue;
+            }
+            set.windows.push_back(taken[w]);
+        }
+        std::stable_sort(warnings.begin(), warnings.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    if (refusal) {
+        throw py::value_error(messageText(refusal->why, path, refusal->line));
+    }
+    std::vector<std::string> messages;
+    for (auto& warning : warnings) {
+        messages.push_back(std::move(warning.second));
+    }
+    return py::make_tuple(std::move(set), messages);
+}
+
+// The windows at `indices` (each within the set) as a set of their own.
+StationWindows
+windowSubset(const StationWindows& set,
+             const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& indices) {
+    StationWindows subset{set.path, {}, {}};
+    subset.windows.reserve(static_cast<std::size_t>(indices.size()));
+    const std::int64_t* index = indices.data();
+    for (py::ssize_t k = 0; k < indices.size(); ++k) {
+        if (index[k] < 0 || static_cast<std::size_t>(index[k]) >= set.windows.size()) {
+            throw py::index_error("window " + std::to_string(index[k]) + " is not in the set");
+        }
+        subset.windows.push_back(set.windows[static_cast<std::size_t>(index[k])]);
+    }
+    subset.gathered = subset.windows;
+    return subset;
+}
+
+// Each window's times, NO_TIME (numpy's NaT) where it has none.
+py::array_t<std::int64_t> windowTimes(const StationWindows& set, bool ends) {
+    py::array_t<std::int64_t> times(static_cast<py::ssize_t>(set.windows.size()));
+    std::int64_t* time = times.mutable_data();
+    for (const auto& window : set.windows) {
+        *time++ = ends ? window->psd.end : window->psd.start;
+    }
+    return times;
+}
+
+// The rms or band levels of each window over each band: window w's band b at w * bands + b,
+// and the notes in the same order, as answerBands gives them for one curve.
+py::tuple answerWindows(const StationWindows& set, const DoubleArray& f1,
+                        const std::optional<KindArray>& f1Periods, const DoubleArray& f2,
+                        const std::optional<KindArray>& f2Periods, bool levels, bool indexed) {
+    const EdgeArrays first = edgeArrays(f1, f1Periods);
+    const EdgeArrays second = edgeArrays(f2, f2Periods);
+    const std::size_t bands = bandCount(first, second);
+    const std::size_t windows = set.windows.size();
+    ResultColumns<FIGURE_COUNT> figures(windows * bands);
+    NoteColumn notes;
+    notes.ofBand.reserve(windows * bands);
+    const BandFigures kind = levels ? BandFigures::LEVELS : BandFigures::RMS;
+    const std::optional<BandFault> fault =
+        inSlices<BandFault>(windows, [&](std::size_t start, std::size_t size) {
+            for (std::size_t w = start; w < start + size; ++w) {
+                double* columns[FIGURE_COUNT];
+                for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+                    columns[f] = figures.data[f] + w * bands;
+                }
+                if (std::optional<BandFault> windowFault =
+                        answerBandColumns(set.windows[w]->curve.table, answerCurve, first.column(),
+                                          second.column(), bands, kind, columns, notes)) {
+                    return windowFault;
+                }
+            }
+            return std::optional<BandFault>();
+        });
+    if (fault) {
+        throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
+    }
+    std::vector<py::str> texts(notes.texts.begin(), notes.texts.end());
+    py::list noteList(notes.ofBand.size());
+    for (std::size_t i = 0; i < notes.ofBand.size(); ++i) {
+        PyObject* text = texts[notes.ofBand[i]].ptr();
+        Py_INCREF(text);
+        PyList_SET_ITEM(noteList.ptr(), static_cast<py::ssize_t>(i), text);
+    }
+    return figures.tuple(SHOWN_AS_RMS, noteList);
+}
+
+// Each window against a model over each band, as compareBands gives it for one curve, window
+// w's band b at w * bands + b; the crossings of every window's bands in one array with the start
+// of each.
+py::tuple compareWindows(const StationWindows& set, const std::string& modelName,
+                         const DoubleArray& f1, const std::optional<KindArray>& f1Periods,
+                         const DoubleArray& f2, const std::optional<KindArray>& f2Periods,
+                         bool indexed) {
+    const NoiseTable model = modelNamed(modelName);
+    const EdgeArrays first = edgeArrays(f1, f1Periods);
+    const EdgeArrays second = edgeArrays(f2, f2Periods);
+    const std::size_t bands = bandCount(first, second);
+    const std::size_t windows = set.windows.size();
+    ResultColumns<FIGURE_COUNT + 4> fields(windows * bands);
+    CrossingColumn crossings;
+    crossings.starts.reserve(windows * bands + 1);
+    const std::optional<BandFault> fault =
+        inSlices<BandFault>(windows, [&](std::size_t start, std::size_t size) {
+            for (std::size_t w = start; w < start + size; ++w) {
+                const std::size_t at = w * bands;
+                ComparisonColumns columns{};
+                for (std::size_t f = 0; f < FIGURE_COUNT; ++f) {
+                    columns.decibels[f] = fields.data[f] + at;
+                }
+                columns.commonLower = fields.data[FIGURE_COUNT] + at;
+                columns.commonUpper = fields.data[FIGURE_COUNT + 1] + at;
+                columns.belowPercent = fields.data[FIGURE_COUNT + 2] + at;
+                columns.abovePercent = fields.data[FIGURE_COUNT + 3] + at;
+                columns.crossings = &crossings;
+                // Each window's bands open with the start of its first band's crossings, which
+                // the window before closed with: one of them is kept.
+                if (w > 0) {
+                    crossings.starts.pop_back();
+                }
+                if (std::optional<BandFault> windowFault =
+                        compareBandColumns(set.windows[w]->curve.table, *model.model,
+                                           first.column(), second.column(), bands, columns)) {
+                    return windowFault;
+                }
+            }
+            return std::optional<BandFault>();
+        });
+    static_assert(sizeof(ComparisonColumns) == (FIGURE_COUNT + 5) * sizeof(double*));
+    if (fault) {
+        throw py::value_error(elementMessage("band", fault->band, indexed, fault->why));
+    }
+    const std::vector<std::size_t>& starts = crossings.starts;
+    py::array_t<std::int64_t> startArray(static_cast<py::ssize_t>(starts.size()));
+    std::copy(starts.begin(), starts.end(), startArray.mutable_data());
+    return fields.tuple(
+        SHOWN_IN_COMPARISONS,
+        py::make_tuple(
+            DoubleArray(static_cast<py::ssize_t>(crossings.values.size()), crossings.values.data()),
+            startArray));
+}
+
+// The statistics of --stats of each column of `values` (windows by bands): at row s, column b
+// the statistic BAND_STATISTICS[s] of column b's values that are numbers, sorted rising as the
+// CSV table sorts them; NaN where the column has none.
+DoubleArray bandStatistics(const DoubleArray& values) {
+    if (values.ndim() != 2) {
+        throw py::value_error("the values are an array of windows by bands");
+    }
+    const auto windows = static_cast<std::size_t>(values.shape(0));
+    const auto bands = static_cast<std::size_t>(values.shape(1));
+    constexpr std::size_t STATISTIC_COUNT = std::size(BAND_STATISTICS);
+    DoubleArray statistics(
+        {static_cast<py::ssize_t>(STATISTIC_COUNT), static_cast<py::ssize_t>(bands)});
+    double* out = statistics.mutable_data();
+    const double* in = values.data();
+    {
+        py::gil_scoped_release released;
+        std::vector<double> column;
+        column.reserve(windows);
+        for (std::size_t b = 0; b < bands; ++b) {
+            column.clear();
+            for (std::size_t w = 0; w < windows; ++w) {
+                const double value = in[w * bands + b];
+                if (!std::isnan(value)) {
+                    column.push_back(value);
+                }
+            }
+            std::sort(column.begin(), column.end());
+            for (std::size_t s = 0; s < STATISTIC_COUNT; ++s) {
+                out[s * bands + b] = column.empty()
+                                         ? std::numeric_limits<double>::quiet_NaN()
+                                         : percentileOfSorted(column.data(), column.size(),
+                                                              BAND_STATISTICS[s].percent);
+            }
+        }
+    }
+    return statistics;
+}
+
+// The entries of a list of percentiles given as --percentiles takes them, "10,50,90,mode".
+std::vector<PercentileEntry> percentileEntries(const std::string& text) {
+    std::vector<PercentileEntry> entries;
+    if (const std::optional<std::string> fault = readPercentilesOption(text, entries)) {
+        throw py::value_error("percentiles are numbers from 0 to 100 and \"mode\", such as "
+                              "[10, 50, 90, \"mode\"]: " +
+                              *fault);
+    }
+    return entries;
+}
+
+// The curves of percentile curves, as the program makes them for --percentiles.
+std::vector<NoiseTable> curvesOfPercentiles(const std::vector<PercentileCurve>& made,
+                                            const std::string& path) {
+    std::vector<NoiseTable> curves;
+    for (const PercentileCurve& curve : made) {
+        CurveOfArrays read =
+            curveOfArrays(curve.name, {false, LevelForm::ACCELERATION_DB}, curve.frequencies.data(),
+                          curve.levels.data(), curve.frequencies.size());
+        if (!read.fault.empty()) {
+            throw py::value_error(messageText(printableText(curve.name) + ": " + read.fault, path));
+        }
+        curves.push_back({std::move(read.curve), nullptr});
+    }
+    return curves;
+}
+
+// The windows' percentile curves for each target, as --percentiles gives them.
+std::vector<NoiseTable> windowPercentiles(const StationWindows& set, const std::string& text) {
+    const std::vector<PercentileEntry> entries = percentileEntries(text);
+    if (set.gathered.empty()) {
+        throw py::value_error(messageText("no window is taken", set.path));
+    }
+    std::vector<PercentileCurve> made;
+    {
+        py::gil_scoped_release released;
+        WindowPowers gathered;
+        for (const auto& window : set.gathered) {
+            addWindowPowers(gathered, window->psd, window->target);
+        }
+        made = percentileCurves(gathered, entries);
+    }
+    return curvesOfPercentiles(made, set.path);
+}
+
+// A PDF file as Python holds it: its hits, and the name of its curves.
+struct StationHistogram {
+    std::string path;
+    std::string target;
+    PsdHistogram histogram;
+};
+
+StationHistogram histogramOfFile(const std::string& path) {
+    checkReadable(path);
+    if (psdFileKind(path) != PsdFileKind::HISTOGRAM) {
+        throw py::value_error(
+            messageText("not a PDF file (rows of frequency, power and hits): read_psds reads "
+                        "a file of windows, read_curve a curve",
+                        path));
+    }
+    StationHistogram pdf{path, {}, {}};
+    std::optional<PsdFault> fault;
+    {
+        py::gil_scoped_release released;
+        fault = readPsdHistogram(path, pdf.histogram);
+    }
+    if (fault) {
+        throw py::value_error(messageText(fault->why, path, fault->line));
+    }
+    pdf.target = pdf.histogram.target.empty() ? curveName(path) : pdf.histogram.target;
+    return pdf;
+}
+
+std::vector<NoiseTable> histogramPercentiles(const StationHistogram& pdf, const std::string& text) {
+    const std::vector<PercentileEntry> entries = percentileEntries(text);
+    return curvesOfPercentiles(histogramCurves(pdf.histogram, pdf.target, entries), pdf.path);
+}
+
+// The figure columns of --stats in the CSV's order, each with where its values come from:
+// ("rms", k) the Figures of rms, ("levels", k) those of band levels, ("compare", k) the
+// Comparison, k the field.
+py::tuple statisticsColumns() {
+    std::vector<std::pair<std::string, py::tuple>> sources;
+    std::size_t rms = 0;
+    std::size_t compared = 0;
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        if (shows(figure, SHOWN_AS_RMS)) {
+            sources.emplace_back(rmsColumn(figure), py::make_tuple("rms", rms));
+            if (shows(figure, SHOWN_AS_LEVEL)) {
+                sources.emplace_back(levelColumn(figure), py::make_tuple("levels", rms));
+            }
+            ++rms;
+        }
+        if (shows(figure, SHOWN_IN_COMPARISONS)) {
+            sources.emplace_back(ratioColumn(figure), py::make_tuple("compare", compared++));
+        }
+    }
+    sources.emplace_back("below_percent", py::make_tuple("compare", compared + 2));
+    sources.emplace_back("above_percent", py::make_tuple("compare", compared + 3));
+    py::list columns;
+    for (const std::string& column : csvColumns(true, "")) {
+        for (const auto& [name, source] : sources) {
+            if (name == column) {
+                columns.append(py::make_tuple(name, source[0], source[1]));
+            }
+        }
+    }
+    return py::tuple(columns);
+}
+
 } // namespace
 
 } // namespace nlnm
@@ -678,4 +1119,47 @@ PYBIND11_MODULE(_core, module) {
     module.def("curve_of_points", &curveOfPoints, py::arg("axis"), py::arg("level"),
                py::arg("axis_kind"), py::arg("form"), py::arg("name"));
     module.def("read_curve", &curveOfFile, py::arg("path"), py::arg("columns"));
+    py::class_<StationWindows>(module, "StationWindows", "The windows of a station's file.")
+        .def("__len__", [](const StationWindows& set) { return set.windows.size(); })
+        .def_property_readonly("path",
+                               [](const StationWindows& set) { return py::bytes(set.path); })
+        .def("targets",
+             [](const StationWindows& set) {
+                 std::vector<std::string> targets;
+                 targets.reserve(set.windows.size());
+                 for (const auto& window : set.windows) {
+                     targets.push_back(window->target);
+                 }
+                 return targets;
+             })
+        .def("starts", [](const StationWindows& set) { return windowTimes(set, false); })
+        .def("ends", [](const StationWindows& set) { return windowTimes(set, true); })
+        .def("curve", [](const StationWindows& set,
+                         std::size_t index) { return set.windows.at(index)->curve; })
+        .def("subset", &windowSubset, py::arg("indices"))
+        .def("answer", &answerWindows, py::arg("f1"), py::arg("f1_periods"), py::arg("f2"),
+             py::arg("f2_periods"), py::arg("levels"), py::arg("indexed"))
+        .def("compare", &compareWindows, py::arg("model"), py::arg("f1"), py::arg("f1_periods"),
+             py::arg("f2"), py::arg("f2_periods"), py::arg("indexed"))
+        .def("percentiles", &windowPercentiles, py::arg("entries"));
+    py::class_<StationHistogram>(module, "StationHistogram", "A PDF file's hits.")
+        .def_property_readonly("path",
+                               [](const StationHistogram& pdf) { return py::bytes(pdf.path); })
+        .def_property_readonly("target", [](const StationHistogram& pdf) { return pdf.target; })
+        .def_property_readonly("start",
+                               [](const StationHistogram& pdf) { return pdf.histogram.start; })
+        .def_property_readonly("end", [](const StationHistogram& pdf) { return pdf.histogram.end; })
+        .def("percentiles", &histogramPercentiles, py::arg("entries"));
+    std::vector<std::string> statisticNames;
+    for (const BandStatistic& statistic : BAND_STATISTICS) {
+        statisticNames.emplace_back(statistic.name);
+    }
+    module.attr("STATISTICS") = py::tuple(py::cast(statisticNames));
+    module.attr("STATISTICS_COLUMNS") = statisticsColumns();
+    module.attr("NO_TIME") = NO_TIME;
+    module.def("selection_time", &selectionTime, py::arg("text"), py::arg("name"));
+    module.def("read_psds", &windowsOfFile, py::arg("path"), py::arg("start"), py::arg("end"),
+               py::arg("hours"), py::arg("weekdays"), py::arg("utc_offset"));
+    module.def("read_pdf", &histogramOfFile, py::arg("path"));
+    module.def("band_statistics", &bandStatistics, py::arg("values"));
 }

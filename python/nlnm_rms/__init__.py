@@ -13,6 +13,7 @@ of notes. The GIL is released while the core answers arrays, and Ctrl-C stops a 
 """
 
 import collections as _collections
+import datetime as _datetime
 import os as _os
 import warnings as _warnings
 
@@ -26,13 +27,18 @@ __all__ = [
     "Comparison",
     "Curve",
     "Figures",
+    "Pdf",
     "Psd",
+    "Psds",
+    "Stats",
     "band",
     "grid",
     "levels",
     "model_psd",
     "models",
     "read_curve",
+    "read_pdf",
+    "read_psds",
 ]
 
 Figures = _collections.namedtuple("Figures", list(_core.FIGURES) + ["notes"])
@@ -389,3 +395,307 @@ def read_curve(path, columns=None):
     for warning in skipped:
         _warnings.warn(warning, stacklevel=2)
     return Curve._of_table(table)
+
+
+Stats = _collections.namedtuple(
+    "Stats", ["statistic"] + [column for column, _, _ in _core.STATISTICS_COLUMNS] + ["windows"]
+)
+Stats.__doc__ = """A band's statistics over a station's windows, as the rows of ``--stats``.
+
+`statistic` names the rows ("min", "p5", ..., "p50", ..., "max"); each other field but `windows`
+is named as the CSV's column and holds, row by row, that percentile of the windows' values
+(linear between closest ranks, numpy's default), windows with no value left out: an array of
+the statistics, or of the statistics by bands for arrays of bands; NaN where no window has a
+value. The comparison's fields (``*_ratio_db``, below_percent, above_percent) are None unless
+a model is given. `windows` counts the windows that have a level over the band."""
+
+
+def _selection_time(value, name):
+    """A start or end bound as microseconds since 1970 UTC, or None."""
+    if value is None:
+        return None
+    if isinstance(value, str):
+        return _core.selection_time(value, name)
+    if isinstance(value, _datetime.datetime):
+        if value.tzinfo is not None:
+            value = value.astimezone(_datetime.timezone.utc).replace(tzinfo=None)
+        value = _np.datetime64(value, "us")
+    elif isinstance(value, _datetime.date):
+        value = _np.datetime64(value, "D")
+    if isinstance(value, _np.datetime64):
+        if _np.isnat(value):
+            raise ValueError(f"{name} is NaT, no time")
+        return int(value.astype("datetime64[us]").astype(_np.int64))
+    raise TypeError(
+        f"{name} is an ISO 8601 text, a datetime or a numpy.datetime64, "
+        f"not {type(value).__name__}"
+    )
+
+
+def _selection_text(value, name, joined):
+    """hours, weekdays or utc_offset as the command line's text, or None."""
+    if value is None or isinstance(value, str):
+        return value
+    if joined is not None and isinstance(value, (list, tuple)):
+        kinds = (int, _np.integer) if joined is int else (str,)
+        for item in value:
+            if not isinstance(item, kinds) or isinstance(item, (bool, _np.bool_)):
+                raise TypeError(f"{name} holds {type(item).__name__}")
+        return ("-" if joined is int else ",").join(str(item) for item in value)
+    raise TypeError(f"{name} is a text or a list, not {type(value).__name__}")
+
+
+def _utc_offset_text(value):
+    if isinstance(value, _datetime.timedelta):
+        minutes, rest = divmod(value, _datetime.timedelta(minutes=1))
+        if rest:
+            raise ValueError("utc_offset is a whole number of minutes")
+        sign = "-" if minutes < 0 else "+"
+        hours, minutes = divmod(abs(minutes), 60)
+        return f"{sign}{hours:02d}:{minutes:02d}"
+    return _selection_text(value, "utc_offset", None)
+
+
+def _percentiles_text(entries):
+    """A list of percentiles and "mode" as --percentiles takes it."""
+    if isinstance(entries, (str, int, float)):
+        entries = [entries]
+    texts = []
+    for entry in entries:
+        if isinstance(entry, str):
+            if "," in entry:
+                raise ValueError(f"{entry!r} is not a percentile: give each in the list alone")
+            texts.append(entry)
+        elif isinstance(entry, (int, _np.integer)) and not isinstance(entry, (bool, _np.bool_)):
+            texts.append(str(int(entry)))
+        elif isinstance(entry, (float, _np.floating)):
+            texts.append(repr(float(entry)))
+        else:
+            raise TypeError(f"a percentile is a number or \"mode\", not {type(entry).__name__}")
+    return ",".join(texts)
+
+
+def _curves(tables):
+    return [Curve._of_table(table) for table in tables]
+
+
+class Psds:
+    """A station's windows: one PSD per time window, as `read_psds` reads them from a file.
+
+    ``len(psds)`` windows in the file's order; ``psds[i]`` is window i's Curve, named by its
+    target, the same curve as its points in a curve file of their own; ``psds[mask]`` or
+    ``psds[2:5]`` the windows chosen, as a Psds. `target`, `start` and `end` are arrays over the
+    windows. `rms`, `levels` and `compare` answer every window as a Curve's do, arrays of the
+    windows by the bands' shape: the CSV's per-window rows, to the bit.
+    """
+
+    def __init__(self):
+        raise TypeError("a Psds is made by read_psds")
+
+    @classmethod
+    def _of(cls, windows):
+        psds = cls.__new__(cls)
+        psds._windows = windows
+        psds._target = _np.array(windows.targets(), dtype=str)
+        psds._start = windows.starts().view("datetime64[us]")
+        psds._end = windows.ends().view("datetime64[us]")
+        return psds
+
+    def __len__(self):
+        return len(self._windows)
+
+    def __repr__(self):
+        targets = ", ".join(sorted(set(self._target.tolist())))
+        return f"<Psds: {len(self)} windows of {targets or 'no target'}>"
+
+    def __getitem__(self, index):
+        if isinstance(index, (int, _np.integer)) and not isinstance(index, (bool, _np.bool_)):
+            count = len(self)
+            if not -count <= index < count:
+                raise IndexError(f"window {index} of {count}")
+            return Curve._of_table(self._windows.curve(int(index) % count))
+        indices = _np.arange(len(self))[index]
+        if indices.ndim != 1:
+            raise IndexError("windows are chosen by an index, a slice, or a mask or indices")
+        return Psds._of(self._windows.subset(indices.astype(_np.int64)))
+
+    @property
+    def path(self):
+        """The file the windows were read from."""
+        return _os.fsdecode(self._windows.path)
+
+    @property
+    def target(self):
+        """Each window's target ("IU.ANMO.00.BHZ"), or its file's name where it has none."""
+        return self._target
+
+    @property
+    def start(self):
+        """Each window's start, UTC, as numpy.datetime64[us]."""
+        return self._start
+
+    @property
+    def end(self):
+        """Each window's end, UTC, as numpy.datetime64[us]."""
+        return self._end
+
+    def _answer(self, f1, f2, levels):
+        shape, values1, periods1, values2, periods2 = _bands(f1, f2)
+        *columns, notes = self._windows.answer(
+            values1, periods1, values2, periods2, levels, shape is not None
+        )
+        shape = (len(self),) + (shape or ())
+        if len(shape) == 1:
+            return Figures(*[column.reshape(shape) for column in columns], notes)
+        return Figures(
+            *[column.reshape(shape) for column in columns],
+            _np.array(notes, dtype=object).reshape(shape).tolist(),
+        )
+
+    def rms(self, f1, f2):
+        """Each window's rms acceleration, velocity and displacement over f1 to f2: Figures of
+        arrays of the windows (by bands, where f1 and f2 are arrays), notes in lists alike."""
+        return self._answer(f1, f2, False)
+
+    def levels(self, f1, f2):
+        """Each window's band levels in dB over f1 to f2, as `rms`."""
+        return self._answer(f1, f2, True)
+
+    def compare(self, model, f1, f2):
+        """Each window against a model over f1 to f2, as Curve.compare: Comparison of arrays of
+        the windows (by bands); `crossings_hz` an object array of that shape."""
+        if not isinstance(model, str):
+            raise TypeError(f"a model is named by a text, not {type(model).__name__}")
+        shape, values1, periods1, values2, periods2 = _bands(f1, f2)
+        *columns, (crossings, starts) = self._windows.compare(
+            model, values1, periods1, values2, periods2, shape is not None
+        )
+        shape = (len(self),) + (shape or ())
+        parts = _np.empty(len(starts) - 1 if len(starts) else 0, dtype=object)
+        for i in range(len(parts)):
+            parts[i] = crossings[starts[i] : starts[i + 1]]
+        return Comparison(*[column.reshape(shape) for column in columns], parts.reshape(shape))
+
+    def stats(self, f1, f2, model=None):
+        """The statistics of each band over the windows, as ``--stats`` gives them: Stats.
+
+        The windows must be of one target (choose them with ``psds[psds.target == NAME]``).
+        With `model`, the comparison's columns against it too, as the CSV's rows versus it.
+        """
+        targets = set(self._target.tolist())
+        if len(targets) > 1:
+            raise ValueError(
+                f"the windows are of {len(targets)} targets, {', '.join(sorted(targets))}: "
+                "choose one with psds[psds.target == NAME]"
+            )
+        answers = {"rms": self.rms(f1, f2), "levels": self.levels(f1, f2)}
+        if model is not None:
+            answers["compare"] = self.compare(model, f1, f2)
+        band_shape = answers["rms"].acceleration.shape[1:]
+        fields = {}
+        for column, source, index in _core.STATISTICS_COLUMNS:
+            answer = answers.get(source)
+            if answer is None:
+                fields[column] = None
+                continue
+            values = _np.ascontiguousarray(answer[index], dtype=_np.float64)
+            bands = int(_np.prod(band_shape, dtype=_np.int64))
+            statistics = _core.band_statistics(values.reshape(len(self), bands))
+            fields[column] = statistics.reshape((len(_core.STATISTICS),) + band_shape)
+        windows = _np.count_nonzero(~_np.isnan(answers["rms"].acceleration), axis=0)
+        return Stats(
+            statistic=_np.array(_core.STATISTICS, dtype=str),
+            windows=int(windows) if windows.ndim == 0 else windows,
+            **fields,
+        )
+
+    def percentiles(self, entries):
+        """The windows' percentile curves, as ``--percentiles``: a list of Curves.
+
+        `entries` lists percentiles from 0 to 100 and "mode": [10, 50, 90, "mode"]. For each
+        target in turn, a curve per entry named "TARGET p10", ..., "TARGET mode": at each
+        frequency the percentile (linear between closest ranks) or the 1-dB mode of the powers
+        of the windows that have that frequency. As on the command line, the windows read
+        include those skipped for points that make no curve; a subset (``psds[mask]``) holds
+        only its own windows.
+        """
+        return _curves(self._windows.percentiles(_percentiles_text(entries)))
+
+
+class Pdf:
+    """A PDF file: the hits of a station's windows per frequency and whole-dB power bin, as
+    `read_pdf` reads it. It has no windows of its own; `percentiles` gives its curves."""
+
+    def __init__(self):
+        raise TypeError("a Pdf is made by read_pdf")
+
+    @classmethod
+    def _of(cls, histogram):
+        pdf = cls.__new__(cls)
+        pdf._histogram = histogram
+        return pdf
+
+    def __repr__(self):
+        return f"<Pdf of {self.target}>"
+
+    @property
+    def path(self):
+        """The file read."""
+        return _os.fsdecode(self._histogram.path)
+
+    @property
+    def target(self):
+        """The target its comment names, or the file's name where it names none."""
+        return self._histogram.target
+
+    @property
+    def start(self):
+        """The start its comment gives, UTC, as numpy.datetime64[us]; NaT where none."""
+        return _np.int64(self._histogram.start).view("datetime64[us]")
+
+    @property
+    def end(self):
+        """The end its comment gives, as `start`."""
+        return _np.int64(self._histogram.end).view("datetime64[us]")
+
+    def percentiles(self, entries):
+        """The file's percentile curves, as ``--percentiles``: a list of Curves "TARGET p10",
+        ..., each at each frequency the lowest power bin where the hits so far reach the
+        percentage of that frequency's hits; the mode the bin with most hits (the lowest on a
+        tie)."""
+        return _curves(self._histogram.percentiles(_percentiles_text(entries)))
+
+
+def read_psds(path, *, start=None, end=None, hours=None, weekdays=None, utc_offset=None):
+    """A station's windows read from a long table of PSDs or a PSD XML document: Psds.
+
+    The windows taken are those the command line's options take: `start` and `end` as --from
+    and --to (windows that start at `start` or later and before `end`; ISO 8601 texts in UTC,
+    datetimes, a datetime without a zone taken as UTC, or numpy.datetime64), `hours` as --hours
+    ("22-4" or (22, 4): starting from 22:00 to before 04:00), `weekdays` as --weekdays ("mon-fri"
+    or ["sat", "sun"]), in local time with `utc_offset` ("+01:00" or a timedelta). A window of
+    fewer than two frequencies, or whose points make no curve, is skipped with a warning. A file
+    that cannot be opened raises OSError; one that is wrong, ValueError naming the file and the
+    line; a PDF file, which has no windows, ValueError (read it with `read_pdf`).
+    """
+    path = _os.fsencode(_os.fspath(path))
+    windows, skipped = _core.read_psds(
+        path,
+        _selection_time(start, "start"),
+        _selection_time(end, "end"),
+        _selection_text(hours, "hours", int),
+        _selection_text(weekdays, "weekdays", str),
+        _utc_offset_text(utc_offset),
+    )
+    for warning in skipped:
+        _warnings.warn(warning, stacklevel=2)
+    return Psds._of(windows)
+
+
+def read_pdf(path):
+    """A PDF file (hits per frequency and whole-dB power bin, "# target: ..." comments): Pdf.
+
+    OSError where it cannot be opened, ValueError naming the file and the line where it is
+    wrong or is no PDF file.
+    """
+    return Pdf._of(_core.read_pdf(_os.fsencode(_os.fspath(path))))

@@ -1,6 +1,7 @@
 # The types of nlnm_rms.
+import datetime
 import os
-from typing import List, NamedTuple, Optional, Sequence, Tuple, Union, overload
+from typing import Iterable, List, NamedTuple, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -66,3 +67,68 @@ class Curve:
 def read_curve(
     path: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"], columns: Optional[str] = ...
 ) -> Curve: ...
+
+# A bound of a window selection: ISO 8601 in UTC, a datetime (UTC where it has no zone), a date.
+Time = Union[str, datetime.date, np.datetime64]
+Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+Percentiles = Iterable[Union[float, str]]
+Times = npt.NDArray[np.datetime64]
+
+class Stats(NamedTuple):
+    statistic: npt.NDArray[np.str_]
+    acceleration_m_s2: Floats
+    velocity_m_s: Floats
+    displacement_m: Floats
+    acceleration_ratio_db: Optional[Floats]
+    velocity_ratio_db: Optional[Floats]
+    displacement_ratio_db: Optional[Floats]
+    below_percent: Optional[Floats]
+    above_percent: Optional[Floats]
+    acceleration_level_db: Floats
+    velocity_level_db: Floats
+    displacement_level_db: Floats
+    windows: Union[int, npt.NDArray[np.int64]]
+
+class Psds:
+    def __len__(self) -> int: ...
+    @overload
+    def __getitem__(self, index: int) -> Curve: ...
+    @overload
+    def __getitem__(
+        self, index: Union[slice, Sequence[int], npt.NDArray[np.generic]]
+    ) -> "Psds": ...
+    @property
+    def path(self) -> str: ...
+    @property
+    def target(self) -> npt.NDArray[np.str_]: ...
+    @property
+    def start(self) -> Times: ...
+    @property
+    def end(self) -> Times: ...
+    def rms(self, f1: Edges, f2: Edges) -> Figures: ...
+    def levels(self, f1: Edges, f2: Edges) -> Figures: ...
+    def compare(self, model: str, f1: Edges, f2: Edges) -> Comparison: ...
+    def stats(self, f1: Edges, f2: Edges, model: Optional[str] = ...) -> Stats: ...
+    def percentiles(self, entries: Percentiles) -> List[Curve]: ...
+
+class Pdf:
+    @property
+    def path(self) -> str: ...
+    @property
+    def target(self) -> str: ...
+    @property
+    def start(self) -> np.datetime64: ...
+    @property
+    def end(self) -> np.datetime64: ...
+    def percentiles(self, entries: Percentiles) -> List[Curve]: ...
+
+def read_psds(
+    path: Path,
+    *,
+    start: Optional[Time] = ...,
+    end: Optional[Time] = ...,
+    hours: Union[None, str, Tuple[int, int]] = ...,
+    weekdays: Union[None, str, Sequence[str]] = ...,
+    utc_offset: Union[None, str, datetime.timedelta] = ...,
+) -> Psds: ...
+def read_pdf(path: Path) -> Pdf: ...

@@ -32,6 +32,9 @@ def test_the_stub_names_the_fields_the_core_exports():
         "Figures": list(_core.FIGURES) + ["notes"],
         "Psd": list(_core.DECIBEL_FIGURES),
         "Comparison": list(_core.COMPARISON_FIELDS),
+        "Stats": ["statistic"]
+        + [column for column, _, _ in _core.STATISTICS_COLUMNS]
+        + ["windows"],
     }
     assert stub_fields() == expected
     # The tuples the module returns are the ones the stub describes.
