@@ -13,6 +13,14 @@ namespace nlnm {
 
 namespace {
 
+std::size_t rmsFigureCount() {
+    std::size_t count = 0;
+    for (const AnswerFigure& figure : ANSWER_FIGURES) {
+        count += shows(figure, SHOWN_AS_RMS) ? 1 : 0;
+    }
+    return count;
+}
+
 // The rms figures of one target's windows over one band, gathered as the windows come.
 struct TargetFigures {
     std::string target;
@@ -112,7 +120,9 @@ int answerRequestedBands(const RunSettings& settings, ProgramStreams streams,
             if (found == targets.end()) {
                 targets.push_back({std::string(taken.curve->name), {}});
                 found = targets.end() - 1;
-                found->values.resize(bands.size());
+                // Every band has a list for each figure, empty where no window has a level.
+                found->values.assign(bands.size(),
+                                     std::vector<std::vector<double>>(rmsFigureCount()));
             }
             for (std::size_t band = 0; band < bands.size(); ++band) {
                 const BandAnswer answer = answerCurve(*taken.curve, bands[band]);
@@ -123,7 +133,6 @@ int answerRequestedBands(const RunSettings& settings, ProgramStreams streams,
                 std::size_t k = 0;
                 for (const AnswerFigure& figure : ANSWER_FIGURES) {
                     if (shows(figure, SHOWN_AS_RMS)) {
-                        figures.resize(std::max(figures.size(), k + 1));
                         figures[k++].push_back(answer.figures.of(figure));
                     }
                 }

@@ -883,8 +883,11 @@ std::optional<PsdFault> readPsdHistogram(const std::string& path, PsdHistogram& 
             return PsdFault{table.lineNumber, "the power is not a whole number of dB"};
         }
         row.power = static_cast<int>(power);
-        if (!wholeField(field(2), 0, 1LL << 52, row.hits)) {
-            return PsdFault{table.lineNumber, "the hits are not a whole number, 0 or more"};
+        // At most 2^40 hits a bin (a million years of windows), so that a frequency's hits,
+        // over every whole dB a power may have, add up within a long long.
+        if (!wholeField(field(2), 0, 1LL << 40, row.hits)) {
+            return PsdFault{table.lineNumber,
+                            "the hits are not a whole number from 0 to 1099511627776"};
         }
         rows.push_back(row);
     }

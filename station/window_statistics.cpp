@@ -104,24 +104,44 @@ double percentileOfValues(std::vector<double>& values, double percent) {
 }
 
 // Where `window`'s powers go among `target`'s frequencies, one index per point, the frequencies
-// it brings that the target did not have added in their places.
+// it brings that the target did not have merged in their places first: in time that grows with
+// the frequencies and their logarithm, however many a window brings.
 void placeFrequencies(TargetPowers& target, const double* frequencies, std::size_t count,
                       std::vector<std::size_t>& places) {
+    std::vector<double>& known = target.frequencies;
+    std::vector<double> added;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!std::binary_search(known.begin(), known.end(), frequencies[k])) {
+            added.push_back(frequencies[k]);
+        }
+    }
+    if (!added.empty()) {
+        std::sort(added.begin(), added.end());
+        added.erase(std::unique(added.begin(), added.end()), added.end());
+        std::vector<double> merged;
+        std::vector<std::vector<double>> powers;
+        merged.reserve(known.size() + added.size());
+        powers.reserve(known.size() + added.size());
+        std::size_t old = 0;
+        for (const double frequency : added) {
+            for (; old < known.size() && known[old] < frequency; ++old) {
+                merged.push_back(known[old]);
+                powers.push_back(std::move(target.powers[old]));
+            }
+            merged.push_back(frequency);
+            powers.emplace_back();
+        }
+        for (; old < known.size(); ++old) {
+            merged.push_back(known[old]);
+            powers.push_back(std::move(target.powers[old]));
+        }
+        known = std::move(merged);
+        target.powers = std::move(powers);
+    }
     places.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
-        std::vector<double>& known = target.frequencies;
-        const auto found = std::lower_bound(known.begin(), known.end(), frequencies[k]);
-        const auto place = static_cast<std::size_t>(found - known.begin());
-        if (found == known.end() || *found != frequencies[k]) {
-            known.insert(found, frequencies[k]);
-            target.powers.insert(target.powers.begin() + static_cast<std::ptrdiff_t>(place),
-                                 std::vector<double>());
-            // The places already found above this one move up by the one added.
-            for (std::size_t j = 0; j < k; ++j) {
-                places[j] += places[j] >= place ? 1 : 0;
-            }
-        }
-        places[k] = place;
+        places[k] = static_cast<std::size_t>(
+            std::lower_bound(known.begin(), known.end(), frequencies[k]) - known.begin());
     }
 }
 

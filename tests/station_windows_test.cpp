@@ -304,4 +304,17 @@ TEST_F(StationWindowsTest, ManyWindowsComeInTheirOrder) {
     }
 }
 
+// Without --csv the statistics are a short table per band; a band where no window has a level
+// says so, with no figure.
+TEST_F(StationWindowsTest, StatisticsLinesOverABandWithoutLevels) {
+    const ProgramRun run = runWith({"--stats", "--psd", TABLE, "20", "30"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.output.find("IU.ANMO.00.BHZ between 20 and 30 Hz over 0 windows\n"),
+              std::string::npos)
+        << run.output;
+    const ProgramRun levels = runWith({"--stats", "--psd", TABLE, "0.1", "1"});
+    EXPECT_NE(levels.output.find("over 3 windows\n"), std::string::npos) << levels.output;
+    EXPECT_NE(levels.output.find("\nmax "), std::string::npos) << levels.output;
+}
+
 } // namespace
