@@ -107,6 +107,18 @@ bool loadCurveFile(RunSettings& settings, const std::string& path, std::ostream&
     return true;
 }
 
+// Adds `curves` to the run's, each under a name that no model or other curve has.
+bool addCurvesOfRun(RunSettings& settings, std::vector<ModelTable>& curves, const std::string& path,
+                    std::ostream& errors) {
+    for (ModelTable& curve : curves) {
+        if (!freeCurveName(settings, curve.name, path, errors)) {
+            return false;
+        }
+        settings.tables.curves.push_back(std::move(curve));
+    }
+    return true;
+}
+
 // The median alone: what a station's file gives where no --percentiles asks for more.
 std::vector<PercentileEntry> percentilesOrMedian(const RunSettings& settings) {
     if (!settings.percentiles.empty()) {
@@ -154,6 +166,7 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
                                  (settings.mode == Mode::CSV || settings.mode == Mode::ONE_BAND);
     bool anyHistogram = false;
     bool anyWindows = false;
+    std::vector<WindowedFile> curvesOfWindows; // files of windows to be made percentile curves
     for (const std::string& path : settings.curveFiles) {
         const PsdFileKind kind = psdFileKind(path);
         if (kind == PsdFileKind::CURVE) {
@@ -165,20 +178,24 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
         const WindowedFile file{path, kind, curveName(path)};
         anyHistogram = anyHistogram || kind == PsdFileKind::HISTOGRAM;
         anyWindows = anyWindows || kind != PsdFileKind::HISTOGRAM;
-        if (kind != PsdFileKind::HISTOGRAM && windowsAnswered) {
-            settings.windowedFiles.push_back(file);
+        if (kind != PsdFileKind::HISTOGRAM) {
+            (windowsAnswered ? settings.windowedFiles : curvesOfWindows).push_back(file);
             continue;
         }
         std::vector<ModelTable> curves;
-        if (!addPercentileCurves(settings, file, percentilesOrMedian(settings), curves, errors)) {
+        if (!addHistogramCurves(file, percentilesOrMedian(settings), curves, errors) ||
+            !addCurvesOfRun(settings, curves, path, errors)) {
             return false;
         }
-        for (ModelTable& curve : curves) {
-            if (!freeCurveName(settings, curve.name, path, errors)) {
-                return false;
-            }
-            settings.tables.curves.push_back(std::move(curve));
-        }
+    }
+    // The windows of every file at once, so that a target's windows in several files (a file a
+    // month) give one curve each.
+    std::vector<ModelTable> curves;
+    if (!addWindowPercentileCurves(settings, curvesOfWindows, percentilesOrMedian(settings), curves,
+                                   errors) ||
+        (!curvesOfWindows.empty() &&
+         !addCurvesOfRun(settings, curves, curvesOfWindows.front().path, errors))) {
+        return false;
     }
     const std::string fault = windowOptionsFault(settings, anyWindows, anyHistogram);
     if (!fault.empty()) {
@@ -404,14 +421,16 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
                           settings.pictureTitle};
     // The bands answered, for the picture, in room that does not grow with them; none are
     // taken without one.
-    // A station's windows answered one by one are drawn as their median, each file's targets'.
+    // A station's windows answered one by one are drawn as each target's median. The files are
+    // read again for it, quietly: what is wrong in them is said as their rows are written, and
+    // a median that makes no curve is left out of the picture.
     NoiseTables pictureTables = settings.tables;
     if (!picture.path.empty()) {
-        for (const WindowedFile& file : settings.windowedFiles) {
-            if (!addPercentileCurves(settings, file, percentilesOrMedian(settings),
-                                     pictureTables.curves, streams.errors)) {
-                return STATUS_USAGE_ERROR;
-            }
+        std::ostream quiet(nullptr);
+        std::vector<ModelTable> medians;
+        if (addWindowPercentileCurves(settings, settings.windowedFiles,
+                                      percentilesOrMedian(settings), medians, quiet)) {
+            pictureTables.curves.insert(pictureTables.curves.end(), medians.begin(), medians.end());
         }
     }
     PictureBands answered = pictureBands(pictureTables, settings.pictureAxes);

@@ -115,20 +115,35 @@ ModelTable pendingWindowCurve(const PendingWindow& pending, std::string& fault) 
     return curve;
 }
 
-bool addPercentileCurves(const RunSettings& settings, const WindowedFile& file,
-                         const std::vector<PercentileEntry>& entries,
-                         std::vector<ModelTable>& curves, std::ostream& errors) {
-    std::vector<PercentileCurve> made;
-    if (file.kind == PsdFileKind::HISTOGRAM) {
-        PsdHistogram histogram;
-        if (const std::optional<PsdFault> fault = readPsdHistogram(file.path, histogram)) {
-            writeMessage(errors, fault->why, file.path, fault->line);
+namespace {
+
+// The percentile curves made, as curves of the run; false, said on `errors` against `path`,
+// where one makes none.
+bool addMadeCurves(const std::vector<PercentileCurve>& made, const std::string& path,
+                   std::vector<ModelTable>& curves, std::ostream& errors) {
+    for (const PercentileCurve& curve : made) {
+        const CurveOfArrays read =
+            curveOfArrays(curve.name, {false, LevelForm::ACCELERATION_DB}, curve.frequencies.data(),
+                          curve.levels.data(), curve.frequencies.size());
+        if (!read.fault.empty()) {
+            writeMessage(errors, printableText(curve.name) + ": " + read.fault, path);
             return false;
         }
-        made = histogramCurves(histogram, histogram.target.empty() ? file.name : histogram.target,
-                               entries);
-    } else {
-        WindowPowers gathered;
+        curves.push_back(read.curve);
+    }
+    return true;
+}
+
+} // namespace
+
+bool addWindowPercentileCurves(const RunSettings& settings, const std::vector<WindowedFile>& files,
+                               const std::vector<PercentileEntry>& entries,
+                               std::vector<ModelTable>& curves, std::ostream& errors) {
+    if (files.empty()) {
+        return true;
+    }
+    WindowPowers gathered;
+    for (const WindowedFile& file : files) {
         const int status =
             readWindows(file, settings.windowSelection, errors, [&](const PsdWindow& window) {
                 addWindowPowers(gathered, window, windowTarget(window, file));
@@ -137,23 +152,25 @@ bool addPercentileCurves(const RunSettings& settings, const WindowedFile& file,
         if (status != STATUS_ANSWERED) {
             return false;
         }
-        if (gathered.targets.empty()) {
-            writeMessage(errors, "no window is taken", file.path);
-            return false;
-        }
-        made = percentileCurves(gathered, entries);
     }
-    for (const PercentileCurve& curve : made) {
-        const CurveOfArrays read =
-            curveOfArrays(curve.name, {false, LevelForm::ACCELERATION_DB}, curve.frequencies.data(),
-                          curve.levels.data(), curve.frequencies.size());
-        if (!read.fault.empty()) {
-            writeMessage(errors, printableText(curve.name) + ": " + read.fault, file.path);
-            return false;
-        }
-        curves.push_back(read.curve);
+    if (gathered.targets.empty()) {
+        writeMessage(errors, "no window is taken", files.size() == 1 ? files.front().path : "");
+        return false;
     }
-    return true;
+    return addMadeCurves(percentileCurves(gathered, entries), files.front().path, curves, errors);
+}
+
+bool addHistogramCurves(const WindowedFile& file, const std::vector<PercentileEntry>& entries,
+                        std::vector<ModelTable>& curves, std::ostream& errors) {
+    PsdHistogram histogram;
+    if (const std::optional<PsdFault> fault = readPsdHistogram(file.path, histogram)) {
+        writeMessage(errors, fault->why, file.path, fault->line);
+        return false;
+    }
+    return addMadeCurves(histogramCurves(histogram,
+                                         histogram.target.empty() ? file.name : histogram.target,
+                                         entries),
+                         file.path, curves, errors);
 }
 
 std::string windowLineName(const PsdWindow& window, const std::string& target) {

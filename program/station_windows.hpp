@@ -41,13 +41,18 @@ int forEachWindowBatch(const RunSettings& settings, std::size_t batchSize, std::
 // make none.
 ModelTable pendingWindowCurve(const PendingWindow& pending, std::string& fault);
 
-// The curves that stand for the windowed file `file` (a long table or XML document, read whole
-// with the run's selection; or a PDF file): one per target and entry of `entries`, named
-// "TARGET p10", ..., added to `curves`. False, with the fault said on `errors`, where the file
-// is wrong or gives no curve.
-bool addPercentileCurves(const RunSettings& settings, const WindowedFile& file,
-                         const std::vector<PercentileEntry>& entries,
-                         std::vector<ModelTable>& curves, std::ostream& errors);
+// The percentile curves of the windows of `files` (long tables or XML documents, read whole
+// with the run's selection), gathered over all of them, so that a target whose windows come in
+// several files (a file a month) gives one curve per entry of `entries`: "TARGET p10", ...,
+// added to `curves`. False, with the fault said on `errors`, where a file is wrong or no window
+// is taken.
+bool addWindowPercentileCurves(const RunSettings& settings, const std::vector<WindowedFile>& files,
+                               const std::vector<PercentileEntry>& entries,
+                               std::vector<ModelTable>& curves, std::ostream& errors);
+
+// The curves of the PDF file `file`, one per target entry, as addWindowPercentileCurves.
+bool addHistogramCurves(const WindowedFile& file, const std::vector<PercentileEntry>& entries,
+                        std::vector<ModelTable>& curves, std::ostream& errors);
 
 // A window's name in the answers' lines: its target and start, "IU.ANMO.00.BHZ
 // 2013-01-06T00:00:00Z".

@@ -178,6 +178,25 @@ TEST_F(StationWindowsTest, PercentileCurvesStandInForTheWindows) {
         runWith({"--csv", "--psd", curveFile(median, "IU.ANMO.00.BHZ p50"), "0.1", "1"});
     EXPECT_EQ(rows[2], lines(alone.output)[2]);
     EXPECT_EQ(rows[3].rfind("IU.ANMO.00.BHZ mode,", 0), 0u) << rows[3];
+    // A target's windows in two files (a file a month, say) give one curve, as in one file.
+    std::ifstream whole(TABLE);
+    std::string header;
+    std::getline(whole, header);
+    std::ofstream first(folder + "/first.csv");
+    std::ofstream second(folder + "/second.csv");
+    first << header << '\n';
+    second << header << '\n';
+    int row = 0;
+    for (std::string line; std::getline(whole, line); ++row) {
+        (row < 5 ? first : second) << line << '\n';
+    }
+    first.close();
+    second.close();
+    const ProgramRun split =
+        runWith({"--csv", "--percentiles", "50,mode", "--psd", folder + "/first.csv", "--psd",
+                 folder + "/second.csv", "0.1", "1"});
+    ASSERT_EQ(split.status, 0) << split.errors;
+    EXPECT_EQ(split.output, run.output);
     // A PDF file gives its median without being asked.
     const ProgramRun pdf = runWith({"--csv", "--psd", HISTOGRAM, "0.1", "1"});
     ASSERT_EQ(pdf.status, 0) << pdf.errors;
