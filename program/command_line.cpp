@@ -97,6 +97,12 @@ bool loadCurveFile(RunSettings& settings, const std::string& path, std::ostream&
                       "period_s,acceleration_db";
     }
     if (!read.fault.empty()) {
+        // A station's file is known by its first bytes, read again from the start: a pipe has
+        // none to read again, and its file is taken for a curve.
+        struct stat file {};
+        if (stat(path.c_str(), &file) == 0 && S_ISFIFO(file.st_mode)) {
+            read.fault += " (a station's file of PSDs must be a file, not a pipe)";
+        }
         writeMessage(errors, read.fault, path, read.faultLine);
         return false;
     }

@@ -30,9 +30,15 @@ int readWindows(const WindowedFile& file, const WindowSelection& selection, std:
     }
     PsdWindow window;
     PsdFault fault;
+    bool anyWindow = false;
     for (;;) {
         const WindowRead read = readPsdWindow(reader, window, fault);
         if (read == WindowRead::END) {
+            // A file of no window is as wrong as a curve file of no point.
+            if (!anyWindow) {
+                writeMessage(errors, "holds no window of PSDs", file.path);
+                return STATUS_USAGE_ERROR;
+            }
             return STATUS_ANSWERED;
         }
         if (read == WindowRead::FAULT) {
@@ -43,6 +49,7 @@ int readWindows(const WindowedFile& file, const WindowSelection& selection, std:
             writeMessage(errors, fault.why, file.path, fault.line);
             continue;
         }
+        anyWindow = true;
         if (!windowTaken(selection, window.start)) {
             continue;
         }

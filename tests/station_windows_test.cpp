@@ -258,6 +258,16 @@ TEST_F(StationWindowsTest, FaultsOfTheFilesAndOfTheOptions) {
     const ProgramRun run = runWith({"--csv", "--psd", back, "0.1", "1"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find(back + ": line 6: "), std::string::npos) << run.errors;
+    // A file of no window, in either form, is wrong as a curve file of no point is.
+    const std::string headerOnly = folder + "/empty.csv";
+    std::ofstream(headerOnly) << "target,start,end,frequency,power\n";
+    const std::string rootOnly = folder + "/empty.xml";
+    std::ofstream(rootOnly) << "<?xml version=\"1.0\"?>\n<PsdRoot/>\n";
+    for (const std::string& empty : {headerOnly, rootOnly}) {
+        const ProgramRun none = runWith({"--csv", "--psd", empty, "0.1", "1"});
+        EXPECT_EQ(none.status, 2) << empty;
+        EXPECT_EQ(none.errors, "nlnm-rms: " + empty + ": holds no window of PSDs\n");
+    }
     const struct {
         std::vector<std::string> arguments;
         const char* message;
