@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace nlnm {
@@ -554,7 +555,15 @@ void addToSummary(WindowSummary& summary, const std::vector<std::string>& fields
                   const StatisticsColumns& kinds) {
     if (summary.values.empty()) {
         summary.values.resize(static_cast<std::size_t>(kinds.figureCount));
-        summary.shared = fields;
+        // The texts of the columns that are no figures: those of the first window, to which
+        // the others are held.
+        summary.shared.resize(fields.size());
+        for (std::size_t column = 0; column < fields.size() && column < kinds.isFigure.size();
+             ++column) {
+            if (!kinds.isFigure[column]) {
+                summary.shared[column] = fields[column];
+            }
+        }
         summary.differ.assign(fields.size(), false);
     }
     for (std::size_t column = 0; column < fields.size() && column < kinds.isFigure.size();
@@ -689,19 +698,19 @@ int writeWindowsCsvTable(const RunSettings& settings, ProgramStreams streams,
     }
     const StatisticsColumns kinds = statisticsColumns(columns);
     std::vector<TargetSummaries> summaries;
+    std::unordered_map<std::string, std::size_t> targetPlaces; // each target's in `summaries`
     const std::size_t perTarget = bands.size() * settings.tables.models.size();
     const int windowStatus =
         forEachWindow(settings, false, streams.errors, [&](const TakenWindow& taken) {
             const std::string times =
                 "," + utcTimeText(taken.window->start) + "," + utcTimeText(taken.window->end);
             const RowEnd end{!centreColumn.empty(), times};
-            const std::string_view target = taken.curve->name;
-            auto found = std::find_if(summaries.begin(), summaries.end(),
-                                      [&](const TargetSummaries& s) { return s.target == target; });
-            if (found == summaries.end()) {
-                summaries.push_back({std::string(target), std::vector<WindowSummary>(perTarget)});
-                found = summaries.end() - 1;
+            const std::string target(taken.curve->name);
+            const auto [place, added] = targetPlaces.emplace(target, summaries.size());
+            if (added) {
+                summaries.push_back({target, std::vector<WindowSummary>(perTarget)});
             }
+            TargetSummaries* const found = &summaries[place->second];
             std::size_t at = 0;
             for (const FrequencyBand& band : bands) {
                 output.size = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <unordered_map>
 
 namespace nlnm {
 
@@ -105,6 +106,7 @@ int answerRequestedBands(const RunSettings& settings, ProgramStreams streams,
     // Then each window over every band, named by its target and start; or, with --stats, each
     // target's statistics over its windows.
     std::vector<TargetFigures> targets;
+    std::unordered_map<std::string, std::size_t> targetPlaces; // each target's in `targets`
     const int windowStatus = forEachWindow(
         settings, !settings.windowStatistics, streams.errors, [&](const TakenWindow& taken) {
             if (!settings.windowStatistics) {
@@ -114,16 +116,15 @@ int answerRequestedBands(const RunSettings& settings, ProgramStreams streams,
                 }
                 return static_cast<bool>(streams.output);
             }
-            auto found = std::find_if(targets.begin(), targets.end(), [&](const TargetFigures& t) {
-                return t.target == taken.curve->name;
-            });
-            if (found == targets.end()) {
-                targets.push_back({std::string(taken.curve->name), {}});
-                found = targets.end() - 1;
+            const auto [place, added] =
+                targetPlaces.emplace(std::string(taken.curve->name), targets.size());
+            if (added) {
                 // Every band has a list for each figure, empty where no window has a level.
-                found->values.assign(bands.size(),
-                                     std::vector<std::vector<double>>(rmsFigureCount()));
+                targets.push_back({place->first, std::vector<std::vector<std::vector<double>>>(
+                                                     bands.size(), std::vector<std::vector<double>>(
+                                                                       rmsFigureCount()))});
             }
+            TargetFigures* const found = &targets[place->second];
             for (std::size_t band = 0; band < bands.size(); ++band) {
                 const BandAnswer answer = answerCurve(*taken.curve, bands[band]);
                 std::vector<std::vector<double>>& figures = found->values[band];
