@@ -712,10 +712,15 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
         refusal = openPsdReader(path, kind, reader);
         PsdFault fault;
         std::vector<std::shared_ptr<StationWindow>> taken;
+        bool anyWindow = false;
         while (!refusal) {
             auto window = std::make_shared<StationWindow>();
             const WindowRead read = readPsdWindow(reader, window->psd, fault);
             if (read == WindowRead::END) {
+                // A file of no window is wrong, as it is on the command line.
+                if (!anyWindow) {
+                    refusal = PsdFault{0, "holds no window of PSDs"};
+                }
                 break;
             }
             if (read == WindowRead::FAULT) {
@@ -726,6 +731,7 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
                 warnings.emplace_back(fault.line, messageText(fault.why, path, fault.line));
                 continue;
             }
+            anyWindow = true;
             if (windowTaken(selection, window->psd.start)) {
                 window->target = window->psd.target.empty() ? fileName : window->psd.target;
                 taken.push_back(std::move(window));

@@ -373,6 +373,8 @@ def test_faults_raise_their_exception_naming_the_file_and_line(tmp_path):
         nlnm_rms.read_psds(not_a_number)
     with pytest.raises(ValueError, match=r"again\.csv: line 3: "):
         nlnm_rms.read_psds(repeated)
+    with pytest.raises(ValueError, match=r"empty\.csv: holds no window of PSDs"):
+        nlnm_rms.read_psds(write(tmp_path, "empty.csv", HEADER))
     with pytest.raises(ValueError, match="t.csv: not a PDF file"):
         nlnm_rms.read_pdf(table)
     refused = [
