@@ -20,9 +20,12 @@ std::string windowDescription(const PsdWindow& window, const WindowedFile& file)
 }
 
 // Reads the windows of `file` taken by `selection`, each given to `take`; the status as
-// forEachWindow has it.
-int readWindows(const WindowedFile& file, const WindowSelection& selection, std::ostream& errors,
-                const std::function<bool(const PsdWindow&)>& take) {
+// forEachWindow has it. `beforeSaying` is called before each message, for a reader that holds
+// windows not yet answered.
+int readWindows(
+    const WindowedFile& file, const WindowSelection& selection, std::ostream& errors,
+    const std::function<bool(const PsdWindow&)>& take,
+    const std::function<void()>& beforeSaying = [] {}) {
     PsdReader reader;
     if (const std::optional<PsdFault> fault = openPsdReader(file.path, file.kind, reader)) {
         writeMessage(errors, fault->why, file.path, fault->line);
@@ -36,16 +39,19 @@ int readWindows(const WindowedFile& file, const WindowSelection& selection, std:
         if (read == WindowRead::END) {
             // A file of no window is as wrong as a curve file of no point.
             if (!anyWindow) {
+                beforeSaying();
                 writeMessage(errors, "holds no window of PSDs", file.path);
                 return STATUS_USAGE_ERROR;
             }
             return STATUS_ANSWERED;
         }
         if (read == WindowRead::FAULT) {
+            beforeSaying();
             writeMessage(errors, fault.why, file.path, fault.line);
             return STATUS_USAGE_ERROR;
         }
         if (read == WindowRead::SKIPPED) {
+            beforeSaying();
             writeMessage(errors, fault.why, file.path, fault.line);
             continue;
         }
@@ -91,8 +97,9 @@ int forEachWindowBatch(const RunSettings& settings, std::size_t batchSize, std::
     std::vector<PendingWindow> batch;
     bool stopped = false;
     for (const WindowedFile& file : settings.windowedFiles) {
-        const int status =
-            readWindows(file, settings.windowSelection, errors, [&](const PsdWindow& window) {
+        const int status = readWindows(
+            file, settings.windowSelection, errors,
+            [&](const PsdWindow& window) {
                 batch.push_back({window, windowTarget(window, file), &file});
                 if (batch.size() < batchSize) {
                     return true;
@@ -100,13 +107,20 @@ int forEachWindowBatch(const RunSettings& settings, std::size_t batchSize, std::
                 stopped = !answer(batch);
                 batch.clear();
                 return !stopped;
+            },
+            [&] {
+                // The windows before a message are answered first, so that what is said comes
+                // among the rows where it belongs.
+                if (!batch.empty() && !stopped) {
+                    stopped = !answer(batch);
+                    batch.clear();
+                }
             });
         if (stopped) {
             return status;
         }
         if (status != STATUS_ANSWERED) {
-            answer(batch); // the windows before the fault
-            return status;
+            return status; // the windows before the fault were answered before it was said
         }
     }
     if (!batch.empty()) {

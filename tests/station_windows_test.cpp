@@ -289,7 +289,8 @@ TEST_F(StationWindowsTest, FaultsOfTheFilesAndOfTheOptions) {
 
 // A long file is answered many windows at a time, on several threads: its rows come in the
 // order of the windows, each window's as the same window's alone, and a window whose points make
-// no curve is said with its line and skipped.
+// no curve, or of one frequency, is said with its line and skipped, the message among the rows
+// where the window would have been.
 TEST_F(StationWindowsTest, ManyWindowsComeInTheirOrder) {
     const int windowCount = 600;
     const auto windowLines = [](int w) {
@@ -297,8 +298,9 @@ TEST_F(StationWindowsTest, ManyWindowsComeInTheirOrder) {
         std::snprintf(start, sizeof start, "2013-01-%02dT%02d:%02d:00", 1 + w / 48, w % 48 / 2,
                       w % 2 * 30);
         std::string lines;
-        for (int k = 0; k < 4; ++k) {
-            // Window 301's last power lies beyond any density a curve takes.
+        for (int k = 0; k < (w == 100 ? 1 : 4); ++k) {
+            // Window 100 has one frequency alone; window 301's last power lies beyond any density a
+            // curve takes.
             const double power = w == 301 && k == 3 ? 1e6 : -150 + (w * 7 + k * 3) % 11;
             lines += std::string("A,") + start + "," + start + "," +
                      std::to_string(0.05 * (k + 1) * (k + 1)) + "," + std::to_string(power) + "\n";
@@ -316,12 +318,26 @@ TEST_F(StationWindowsTest, ManyWindowsComeInTheirOrder) {
     }
     const ProgramRun run = runWith({"--csv", "--psd", many, "0.1", "1"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(
-        run.errors.rfind("nlnm-rms: " + many + ": line " + std::to_string(2 + 301 * 4) + ": ", 0),
-        0u)
+    // Window 301 starts on the line after window 100's one and the 300 windows of four lines.
+    EXPECT_NE(run.errors.find("nlnm-rms: " + many + ": line 1203: "), std::string::npos)
         << run.errors;
     const std::vector<std::string> rows = lines(run.output);
-    ASSERT_EQ(rows.size(), 2u + windowCount - 1);
+    ASSERT_EQ(rows.size(), 2u + windowCount - 2);
+    // Rows and messages in one stream, as at a terminal.
+    const std::vector<std::string> arguments{"nlnm-rms", "--csv", "--psd", many, "0.1", "1"};
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    LineInput noInput = textInput("", false);
+    std::ostringstream merged;
+    runProgram(static_cast<int>(argv.size()), argv.data(), {noInput, merged, merged, false, false});
+    const std::vector<std::string> mergedLines = lines(merged.str());
+    ASSERT_EQ(mergedLines.size(), rows.size() + 2);
+    EXPECT_EQ(mergedLines[2 + 100].rfind("nlnm-rms: " + many + ": line 402: ", 0), 0u)
+        << mergedLines[2 + 100];
+    EXPECT_EQ(mergedLines[2 + 301].rfind("nlnm-rms: " + many + ": line ", 0), 0u)
+        << mergedLines[2 + 301];
     for (const int w : {0, 150, 300, 302, 599}) {
         const std::string alone = folder + "/alone.csv";
         {
@@ -329,7 +345,8 @@ TEST_F(StationWindowsTest, ManyWindowsComeInTheirOrder) {
             file << header << windowLines(w);
         }
         const ProgramRun single = runWith({"--csv", "--psd", alone, "0.1", "1"});
-        EXPECT_EQ(rows[2 + w - (w > 301 ? 1 : 0)], lines(single.output)[2]) << w;
+        EXPECT_EQ(rows[2 + w - (w > 100 ? 1 : 0) - (w > 301 ? 1 : 0)], lines(single.output)[2])
+            << w;
     }
 }
 
