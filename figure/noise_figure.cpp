@@ -597,7 +597,9 @@ void appendDensity(std::string& out, const NoiseFigure& figure, const FigureLayo
     }
     for (int step = 0; step < DENSITY_STEPS; ++step) {
         if (!paths[static_cast<std::size_t>(step)].empty()) {
-            out += "<path";
+            // Crisp edges: neighbouring cells meet without the light seam that smoothing
+            // their shared edge would leave.
+            out += "<path shape-rendering=\"crispEdges\"";
             appendAttribute(out, "fill", DENSITY_COLOURS[step]);
             appendAttribute(out, "d", paths[static_cast<std::size_t>(step)]);
             out += "/>\n";

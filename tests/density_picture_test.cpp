@@ -323,4 +323,76 @@ TEST(DensityPictureTest, NothingOutsideTheFrameAndNoTextClipped) {
     EXPECT_GT(inside, 1000);
 }
 
+// The picture's size is bounded by its cells, never by its windows: 88 frequencies whose powers
+// scatter over 120 dB, so that the shares change colour from cell to cell as no station's would,
+// still give a picture well under a mebibyte that xmllint reads without --huge.
+TEST(DensityPictureTest, AScatteredDensityStaysUnderAMebibyte) {
+    NLNM_SKIP_IF_MISSING(missingTool({"xmllint"}));
+    const std::string table = picturePath("density_scattered.csv");
+    {
+        std::ofstream file(table);
+        file << "target,starttime,endtime,frequency,power\n";
+        unsigned long long state = 12345;
+        for (int w = 0; w < 400; ++w) {
+            const std::string start = utcTimeText((1357430400LL + w * 1800LL) * 1000000);
+            const std::string end = utcTimeText((1357434000LL + w * 1800LL) * 1000000);
+            for (int k = -37; k < 51; ++k) {
+                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                const double scatter = static_cast<double>(state >> 11) / 9007199254740992.0;
+                char row[160];
+                std::snprintf(row, sizeof row, "XX.WIDE.00.BHZ,%s,%s,%.17g,%.6f\n", start.c_str(),
+                              end.c_str(), 0.1 * std::pow(2.0, k / 8.0), -160 + 120 * scatter);
+                file << row;
+            }
+        }
+    }
+    const std::string svg = picturePath("density_scattered.svg");
+    const ProgramRun run = runWith({"--psd", table, "--plot", svg, "--curve", "1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::ifstream in(svg, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<long long>(in.tellg());
+    EXPECT_GT(size, 100000) << "the cells are drawn";
+    EXPECT_LT(size, 1024 * 1024);
+    EXPECT_EQ(xmlProblems(svg), "");
+}
+
+// A PDF file's hits are drawn as they are: at 0.2 Hz its 3 of 4 windows at -137 dB in the darkest
+// colour, the 1 at -131 dB in the colour of a third of that, white between; looked at by 8 s,
+// inside the column but away from the lines through its centre.
+TEST(DensityPictureTest, APdfFilesHitsAreDrawnAsTheyAre) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
+    const std::string pdf = std::string(NLNM_TEST_PSDS) + "/anmo_pdf.txt";
+    const std::string svg = picturePath("density_pdf_file.svg");
+    const ProgramRun run =
+        runWith({"--psd", pdf, "--percentiles", "50", "--plot", svg, "--curve", "1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(xmlProblems(svg), "");
+    Picture picture;
+    ASSERT_EQ(renderSvgFile(svg, picturePath("density_pdf_file.png"), 1, picture), "");
+
+    std::vector<TargetDensity> targets(1);
+    ASSERT_FALSE(readPsdHistogram(pdf, targets[0].histogram));
+    targets[0].windowCount = 4;
+    PictureTarget target{svg, nullptr, false, {}, ""};
+    target.density = densityLayer(targets, {{false, 50, "p50"}});
+    EXPECT_DOUBLE_EQ(target.density.most, 0.75);
+    const NoiseTables tables = *modelsNamed("nlnm");
+    const FigureLayout layout = figureLayout(pictureFigure(target, pictureBands(tables, {})));
+    const double x = periodX(layout, 8);
+    const auto expectColour = [&](double level, Rgb expected) {
+        const double y = levelY(layout, level);
+        EXPECT_LE(colourDistance(colourAt(picture, x, y), expected), 8)
+            << level << " dB: " << describeNear(picture, x, y, 1);
+    };
+    expectColour(-137, colourFromHex(densityColour(0.75, 0.75)));
+    expectColour(-131, colourFromHex(densityColour(0.25, 0.75)));
+    expectColour(-134, WHITE);
+    std::ifstream in(svg);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("PDF of IU.ANMO.00.BHZ: 4 windows, 2013-01-06 00:00 to 2013-01-07 "
+                              "00:30 UTC"),
+              std::string::npos);
+}
+
 } // namespace
