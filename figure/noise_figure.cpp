@@ -991,6 +991,12 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
     }
     for (const FigureLine& line : figure.lines) {
         if (line.kind == LineKind::CURVE) {
+            // Over a density, each curve on a thin white halo, so that it shows on the darkest
+            // cells as on the lightest.
+            if (!figure.density.empty()) {
+                appendPath(out, layout, line.points, {"#FFFFFF", ""}, LINE_WIDTH + 2, 1,
+                           columnWidth);
+            }
             appendLinePath(out, layout, line, columnWidth);
         }
     }

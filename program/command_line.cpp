@@ -275,7 +275,8 @@ RunSettings curveListing(RunSettings settings, bool csv, std::string_view gridOp
 }
 
 // The dialogue on the program's streams, with its picture redrawn as it goes.
-int runDialogueMode(const RunSettings& settings, ProgramStreams streams, PictureTarget& picture) {
+int runDialogueMode(const RunSettings& settings, const NoiseTables& pictureTables,
+                    ProgramStreams streams, PictureTarget& picture) {
     streams.input.fileConventions = false;
     // A terminal echoes what is typed; for piped answers the console writes them back. A
     // person at a terminal, both ways, edits the answers and calls back earlier ones.
@@ -286,7 +287,7 @@ int runDialogueMode(const RunSettings& settings, ProgramStreams streams, Picture
         // The lines alone at the start, then each answered band, so that a viewer that
         // reloads the file follows the session.
         drawSession = [&](const FrequencyBand* band) {
-            writePicture(picture, settings.tables,
+            writePicture(picture, pictureTables,
                          band != nullptr ? std::vector<FrequencyBand>{*band}
                                          : std::vector<FrequencyBand>{});
         };
@@ -481,7 +482,7 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         writePicture(picture, answered);
         break;
     case Mode::DIALOGUE:
-        status = runDialogueMode(settings, streams, picture);
+        status = runDialogueMode(settings, pictureTables, streams, picture);
         break;
     }
     // A picture that could not be written fails the run; the answers are whole all the same.
