@@ -263,28 +263,40 @@ DensityLayer densityLayer(const std::vector<TargetDensity>& targets,
         }
         layer.columns.push_back(std::move(column));
     }
-    // Times to the minute, which a title needs: "2013-01-06 00:00".
-    const auto timeText = [](UtcMicros time) {
+    // The span to the minute where it is shorter than two days ("2013-01-06 00:00"), else to
+    // the day ("2013-01-06"), which a title of months needs.
+    const bool days = first.start != NO_TIME && first.end != NO_TIME &&
+                      first.end - first.start >= 2 * 86400LL * 1000000;
+    const auto timeText = [days](UtcMicros time) {
         if (time == NO_TIME) {
             return std::string("?");
         }
-        std::string text = utcTimeText(time).substr(0, 16);
+        std::string text = utcTimeText(time).substr(0, days ? 10 : 16);
         std::replace(text.begin(), text.end(), 'T', ' ');
         return text;
     };
-    // A target's name to 24 characters, so that the title keeps within the picture.
+    const TargetDensity& shown = targets.front();
+    const std::string rest = ": " + std::to_string(shown.windowCount) +
+                             (shown.windowCount == 1 ? " window, " : " windows, ") +
+                             timeText(first.start) + "–" + timeText(first.end) + " UTC";
+    // The target's name cut to what leaves the title within TITLE_CHARACTERS (its bytes, at
+    // least as many as its characters, but the dash's three), and never to fewer than 12, so
+    // that it keeps within the picture's width in its bold type.
+    constexpr std::size_t TITLE_CHARACTERS = 74 + 2;
+    const std::string start = "PDF of ";
+    const std::size_t room =
+        std::max<std::size_t>(12, TITLE_CHARACTERS > start.size() + rest.size()
+                                      ? TITLE_CHARACTERS - start.size() - rest.size()
+                                      : 0);
     std::string name = printableText(first.target);
-    if (name.size() > 24) {
-        std::size_t cut = 23;
+    if (name.size() > room) {
+        std::size_t cut = room - 1;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
             --cut;
         }
         name = name.substr(0, cut) + "…";
     }
-    const TargetDensity& shown = targets.front();
-    layer.title = "PDF of " + name + ": " + std::to_string(shown.windowCount) +
-                  (shown.windowCount == 1 ? " window, " : " windows, ") + timeText(first.start) +
-                  " to " + timeText(first.end) + " UTC";
+    layer.title = start + name + rest;
     int curveIndex = 0;
     for (const TargetDensity& target : targets) {
         for (const PercentileCurve& curve :

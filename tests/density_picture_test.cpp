@@ -106,6 +106,44 @@ TEST(DensityGatheringTest, TheLayersSharesAndLinesComeFromTheCounts) {
     EXPECT_NE(layer.title.find("A: 4 windows"), std::string::npos) << layer.title;
 }
 
+// The title keeps to 74 characters, the most that the picture's width holds in its bold type:
+// the span to the minute under two days, to the day beyond, and a long name cut to what is left.
+TEST(DensityGatheringTest, TheTitleSaysTargetWindowsAndSpanWithinItsRoom) {
+    struct Case {
+        const char* target;
+        int windows;
+        long long step; // s between starts, each window an hour long
+        const char* title;
+    };
+    const Case cases[] = {
+        {"IU.ANMO.00.BHZ", 3, 1800,
+         "PDF of IU.ANMO.00.BHZ: 3 windows, 2013-01-06 00:00–2013-01-06 02:00 UTC"},
+        {"IU.ANMO.00.BHZ", 1, 1800,
+         "PDF of IU.ANMO.00.BHZ: 1 window, 2013-01-06 00:00–2013-01-06 01:00 UTC"},
+        {"IU.ANMO.00.BHZ", 17519, 1800,
+         "PDF of IU.ANMO.00.BHZ: 17519 windows, 2013-01-06–2014-01-06 UTC"},
+        {"NETWORK.AVERYLONGSTATIONNAME.00.HHZ", 17519, 1800,
+         "PDF of NETWORK.AVERYLONGSTATION…: 17519 windows, 2013-01-06–2014-01-06 UTC"},
+        {"NETWORK.AVERYLONGSTATIONNAME.00.HHZ", 999, 60,
+         "PDF of NETWORK.AVERYL…: 999 windows, 2013-01-06 00:00–2013-01-06 17:38 UTC"},
+    };
+    const UtcMicros first = 1357430400LL * 1000000; // 2013-01-06T00:00:00Z
+    for (const Case& c : cases) {
+        std::vector<TargetDensity> targets;
+        for (int w = 0; w < c.windows; ++w) {
+            const UtcMicros start = first + w * c.step * 1000000;
+            addWindowDensity(targets, windowOf({1}, {-150}, start, start + 3600LL * 1000000),
+                             c.target);
+        }
+        const std::string title = densityLayer(targets, {}).title;
+        EXPECT_EQ(title, c.title);
+        const auto characters = std::count_if(title.begin(), title.end(), [](char byte) {
+            return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+        });
+        EXPECT_LE(characters, 74) << title;
+    }
+}
+
 // --- The picture, by pixels ---
 
 std::string picturePath(const std::string& name) {
@@ -122,7 +160,7 @@ double nlnmLevel(double period) {
 
 constexpr int SYNTHETIC_FREQUENCIES = 30;
 constexpr int SYNTHETIC_WINDOWS = 40;
-const char* const SYNTHETIC_TARGET = "XX.SYNTHETIC.00.BHZ";
+const char* const SYNTHETIC_TARGET = "XX.SYNTH.00.BHZ";
 
 double syntheticFrequency(int k) {
     return std::pow(10.0, -1.7 + 0.08 * k); // 0.02 Hz to 3.5 Hz: 0.29 s to 50 s
@@ -142,19 +180,19 @@ double syntheticPower(int k, int w) {
 
 // The synthetic station as a long table, an hour a window from 2013-01-06, and the same windows
 // as the reader gives them.
-std::vector<PsdWindow> writeSyntheticStation(const std::string& path) {
+std::vector<PsdWindow> writeSyntheticStation(const std::string& path, const std::string& target) {
     std::ofstream file(path);
     file << "target,starttime,endtime,frequency,power\n";
     std::vector<PsdWindow> windows;
     const UtcMicros first = 1357430400LL * 1000000; // 2013-01-06T00:00:00Z
     for (int w = 0; w < SYNTHETIC_WINDOWS; ++w) {
         PsdWindow window;
-        window.target = SYNTHETIC_TARGET;
+        window.target = target;
         window.start = first + w * 3600LL * 1000000;
         window.end = window.start + 3600LL * 1000000;
         for (int k = 0; k < SYNTHETIC_FREQUENCIES; ++k) {
             char row[160];
-            std::snprintf(row, sizeof row, "%s,%s,%s,%.17g,%.17g\n", SYNTHETIC_TARGET,
+            std::snprintf(row, sizeof row, "%s,%s,%s,%.17g,%.17g\n", target.c_str(),
                           utcTimeText(window.start).c_str(), utcTimeText(window.end).c_str(),
                           syntheticFrequency(k), syntheticPower(k, w));
             file << row;
@@ -176,9 +214,10 @@ struct Rendered {
 // Runs the program on the synthetic station with --curve 1 (no band shaded) and `options`, and
 // renders its picture; the layout is the figure's own for the same windows.
 Rendered renderStation(const std::string& name, const std::vector<std::string>& options,
-                       const std::vector<PercentileEntry>& entries, const FigureAxes& axes) {
+                       const std::vector<PercentileEntry>& entries, const FigureAxes& axes,
+                       const std::string& station = SYNTHETIC_TARGET) {
     const std::string table = picturePath(name + ".csv");
-    const std::vector<PsdWindow> windows = writeSyntheticStation(table);
+    const std::vector<PsdWindow> windows = writeSyntheticStation(table, station);
     const std::string svg = picturePath(name + ".svg");
     std::vector<std::string> arguments = {"--psd", table, "--plot", svg};
     arguments.insert(arguments.end(), options.begin(), options.end());
@@ -194,7 +233,7 @@ Rendered renderStation(const std::string& name, const std::vector<std::string>& 
 
     std::vector<TargetDensity> targets;
     for (const PsdWindow& window : windows) {
-        addWindowDensity(targets, window, SYNTHETIC_TARGET);
+        addWindowDensity(targets, window, station);
     }
     PictureTarget target{svg, nullptr, false, axes, ""};
     target.density = densityLayer(targets, entries);
@@ -258,10 +297,10 @@ TEST(DensityPictureTest, TheDenseBandStandsTwentyDecibelsAboveTheNlnm) {
         EXPECT_FALSE(densityColoured(colourAt(rendered.picture, x, between)))
             << describeNear(rendered.picture, x, between, 0);
     }
-    EXPECT_NE(rendered.svg.find("PDF of XX.SYNTHETIC.00.BHZ: 40 windows, 2013-01-06 00:00 to "
+    EXPECT_NE(rendered.svg.find("PDF of XX.SYNTH.00.BHZ: 40 windows, 2013-01-06 00:00–"
                                 "2013-01-07 16:00 UTC"),
               std::string::npos);
-    EXPECT_NE(rendered.svg.find("XX.SYNTHETIC.00.BHZ p10"), std::string::npos);
+    EXPECT_NE(rendered.svg.find("XX.SYNTH.00.BHZ p10"), std::string::npos);
 }
 
 // The colour bar below the legend: its steps in the scale's colours, each darker in grey than
@@ -289,7 +328,7 @@ TEST(DensityPictureTest, TheColourBarDarkensStepByStepInPercent) {
 
 // With axes that cut through the density, no cell spills past the frame: outside the plot and
 // above the legend only greys (text, ticks, white) show, while inside the dense cells do; and
-// no text runs off the picture's edges.
+// no text runs off the picture's edges, though the station's name is long.
 TEST(DensityPictureTest, NothingOutsideTheFrameAndNoTextClipped) {
     NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
     FigureAxes axes;
@@ -298,8 +337,9 @@ TEST(DensityPictureTest, NothingOutsideTheFrameAndNoTextClipped) {
     axes.upperLevel = -125;
     const Rendered rendered =
         renderStation("density_cut", {"--plot-periods", "1,10", "--plot-levels", "-150,-125"},
-                      DEFAULT_LINES, axes);
+                      DEFAULT_LINES, axes, "XX.AVERYLONGSTATIONNAME.LOCATION.CHANNEL");
     ASSERT_EQ(rendered.run.status, 0) << rendered.run.errors;
+    EXPECT_NE(rendered.svg.find("PDF of XX.AVERYLONGSTA…: 40 windows"), std::string::npos);
     const Picture& picture = rendered.picture;
     int inside = 0;
     for (int y = 0; y < picture.height; ++y) {
@@ -313,7 +353,7 @@ TEST(DensityPictureTest, NothingOutsideTheFrameAndNoTextClipped) {
                 ASSERT_FALSE(densityColoured(seen))
                     << "at " << x << ", " << y << ": " << hexText(seen);
             }
-            const bool edge = x < 3 || y < 3 || x >= picture.width - 3 || y >= picture.height - 3;
+            const bool edge = x < 6 || y < 6 || x >= picture.width - 6 || y >= picture.height - 6;
             if (edge) {
                 ASSERT_LE(colourDistance(seen, WHITE), 8)
                     << "drawn at the picture's edge, " << x << ", " << y << ": " << hexText(seen);
@@ -390,7 +430,7 @@ TEST(DensityPictureTest, APdfFilesHitsAreDrawnAsTheyAre) {
     std::ifstream in(svg);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("PDF of IU.ANMO.00.BHZ: 4 windows, 2013-01-06 00:00 to 2013-01-07 "
+    EXPECT_NE(text.str().find("PDF of IU.ANMO.00.BHZ: 4 windows, 2013-01-06 00:00–2013-01-07 "
                               "00:30 UTC"),
               std::string::npos);
 }
