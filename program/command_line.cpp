@@ -120,6 +120,7 @@ bool addCurvesOfRun(RunSettings& settings, std::vector<ModelTable>& curves, cons
         if (!freeCurveName(settings, curve.name, path, errors)) {
             return false;
         }
+        settings.stationCurveNames.emplace_back(curve.name);
         settings.tables.curves.push_back(std::move(curve));
     }
     return true;
@@ -131,6 +132,13 @@ std::vector<PercentileEntry> percentilesOrMedian(const RunSettings& settings) {
         return settings.percentiles;
     }
     return {PercentileEntry{false, 50, "p50"}};
+}
+
+// The lines of a station's density where no --percentiles chooses them: the 10th, 50th and 90th
+// percentiles and the mode.
+std::vector<PercentileEntry> defaultPicturePercentiles() {
+    return {PercentileEntry{false, 10, "p10"}, PercentileEntry{false, 50, "p50"},
+            PercentileEntry{false, 90, "p90"}, PercentileEntry{true, 0, "mode"}};
 }
 
 // A wrong combination of the options that work on a station's windows with the run's files
@@ -182,6 +190,7 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
             continue;
         }
         const WindowedFile file{path, kind, curveName(path)};
+        settings.stationFiles.push_back(file);
         anyHistogram = anyHistogram || kind == PsdFileKind::HISTOGRAM;
         anyWindows = anyWindows || kind != PsdFileKind::HISTOGRAM;
         if (kind != PsdFileKind::HISTOGRAM) {
@@ -266,7 +275,8 @@ RunSettings curveListing(RunSettings settings, bool csv, std::string_view gridOp
 }
 
 // The dialogue on the program's streams, with its picture redrawn as it goes.
-int runDialogueMode(const RunSettings& settings, ProgramStreams streams, PictureTarget& picture) {
+int runDialogueMode(const RunSettings& settings, const NoiseTables& pictureTables,
+                    ProgramStreams streams, PictureTarget& picture) {
     streams.input.fileConventions = false;
     // A terminal echoes what is typed; for piped answers the console writes them back. A
     // person at a terminal, both ways, edits the answers and calls back earlier ones.
@@ -277,7 +287,7 @@ int runDialogueMode(const RunSettings& settings, ProgramStreams streams, Picture
         // The lines alone at the start, then each answered band, so that a viewer that
         // reloads the file follows the session.
         drawSession = [&](const FrequencyBand* band) {
-            writePicture(picture, settings.tables,
+            writePicture(picture, pictureTables,
                          band != nullptr ? std::vector<FrequencyBand>{*band}
                                          : std::vector<FrequencyBand>{});
         };
@@ -427,17 +437,27 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
                           settings.pictureTitle};
     // The bands answered, for the picture, in room that does not grow with them; none are
     // taken without one.
-    // A station's windows answered one by one are drawn as each target's median. The files are
-    // read again for it, quietly: what is wrong in them is said as their rows are written, and
-    // a median that makes no curve is left out of the picture.
+    // A station's files are drawn as their probability density, with its percentile lines in
+    // place of the curves the files made. The files are read again for it, quietly: what is
+    // wrong in them is said as their rows are written, and a density that cannot be gathered is
+    // left out of the picture.
     NoiseTables pictureTables = settings.tables;
-    if (!picture.path.empty()) {
+    if (!picture.path.empty() && !settings.stationFiles.empty()) {
         std::ostream quiet(nullptr);
-        std::vector<ModelTable> medians;
-        if (addWindowPercentileCurves(settings, settings.windowedFiles,
-                                      percentilesOrMedian(settings), medians, quiet)) {
-            pictureTables.curves.insert(pictureTables.curves.end(), medians.begin(), medians.end());
+        std::vector<TargetDensity> densities;
+        if (addWindowDensities(settings, settings.stationFiles, densities, quiet)) {
+            picture.density =
+                densityLayer(densities, settings.percentiles.empty() ? defaultPicturePercentiles()
+                                                                     : settings.percentiles);
         }
+        const std::vector<std::string>& names = settings.stationCurveNames;
+        pictureTables.curves.erase(std::remove_if(pictureTables.curves.begin(),
+                                                  pictureTables.curves.end(),
+                                                  [&names](const ModelTable& curve) {
+                                                      return std::find(names.begin(), names.end(),
+                                                                       curve.name) != names.end();
+                                                  }),
+                                   pictureTables.curves.end());
     }
     PictureBands answered = pictureBands(pictureTables, settings.pictureAxes);
     PictureBands* keptBands = picture.path.empty() ? nullptr : &answered;
@@ -462,7 +482,7 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         writePicture(picture, answered);
         break;
     case Mode::DIALOGUE:
-        status = runDialogueMode(settings, streams, picture);
+        status = runDialogueMode(settings, pictureTables, streams, picture);
         break;
     }
     // A picture that could not be written fails the run; the answers are whole all the same.

@@ -64,6 +64,10 @@ struct RunSettings {
     // The first option given that chooses or sums up a station's windows, for the message
     // where no file has windows.
     std::string_view windowOption;
+    // Every --psd file of a station (windows or a PDF file), in the order given, for the
+    // picture of its density; and the names of the curves made of them, which it replaces.
+    std::vector<WindowedFile> stationFiles;
+    std::vector<std::string> stationCurveNames;
     // What is wrong with the command line, for its message; empty for a sound one.
     std::string usageError;
 };

@@ -58,4 +58,11 @@ bool addHistogramCurves(const WindowedFile& file, const std::vector<PercentileEn
 // 2013-01-06T00:00:00Z".
 std::string windowLineName(const PsdWindow& window, const std::string& target);
 
+// The density of each target of `files` (long tables and XML documents read with the run's
+// selection, each window gathered as it comes; PDF files as they are, a window for each hit of
+// their most hit frequency), a target that comes in several files gathered as one. False, with
+// the fault said on `errors`, where a file is wrong.
+bool addWindowDensities(const RunSettings& settings, const std::vector<WindowedFile>& files,
+                        std::vector<TargetDensity>& targets, std::ostream& errors);
+
 } // namespace nlnm
