@@ -969,10 +969,12 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
     out += "</title>\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
 
-    appendDensity(out, figure, layout);
+    // The bands beneath a density's cells, so that the shade does not wash the cells out; it
+    // shows where no window lies.
     if (!figure.bandTicks) {
         appendBands(out, figure, layout);
     }
+    appendDensity(out, figure, layout);
     appendGrid(out, layout);
     // The long lines share the budget of thinned points: four a column at most.
     const auto longLines =
