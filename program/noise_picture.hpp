@@ -67,6 +67,9 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
 // shortest text.
 std::string legendFigure(double x);
 
+// A band as the pictures name it: "0.1 to 1 Hz", or "1 to 10 s" for a band given in periods.
+std::string bandName(const FrequencyBand& band);
+
 // Writes the figure to the target's file whole, or says why not on its errors and marks it
 // failed; nothing without a path.
 void writePicture(PictureTarget& target, const PictureBands& bands);
