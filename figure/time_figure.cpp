@@ -12,7 +12,7 @@ namespace nlnm {
 namespace {
 
 constexpr int MOST_TICKS = 10;
-constexpr double LINE_WIDTH = 1.5;
+constexpr double LINE_WIDTH = 2;
 constexpr double MODEL_WIDTH = 2;
 constexpr double FRAME_WIDTH = 1;
 constexpr double GRID_WIDTH = 0.6;
@@ -314,54 +314,49 @@ std::vector<TimePoint> thinnedTimePoints(const ThinnedTimeLine& line) {
 }
 
 void addWindowStart(WindowSteps& steps, TimeMicros start) {
-    if (start == NO_TIME_MICROS) {
-        return;
-    }
-    const TimeMicros last = steps.last;
-    steps.last = start;
-    if (last == NO_TIME_MICROS || start <= last) {
-        return;
-    }
-    const TimeMicros step = start - last;
-    const std::int64_t seconds = step / MICROS_A_SECOND;
-    const auto at = steps.counts.find(seconds);
-    if (at != steps.counts.end()) {
-        ++at->second;
-    } else if (steps.counts.size() < MOST_STEP_KINDS) {
-        steps.counts.emplace(seconds, 1);
-    }
-    if (steps.shortest == 0 || step < steps.shortest) {
-        steps.shortest = step;
-    }
-    if (step > 2 * steps.shortest) {
-        steps.long_.emplace_back(last, start);
+    if (start != NO_TIME_MICROS) {
+        steps.starts.push_back(start);
     }
 }
 
+namespace {
+
+// The steps between the distinct starts, in rising time.
+std::vector<TimeMicros> sortedStarts(const WindowSteps& steps) {
+    std::vector<TimeMicros> starts = steps.starts;
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    return starts;
+}
+
+TimeMicros medianStep(const std::vector<TimeMicros>& starts) {
+    if (starts.size() < 2) {
+        return 0;
+    }
+    std::vector<TimeMicros> gaps(starts.size() - 1);
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        gaps[k - 1] = starts[k] - starts[k - 1];
+    }
+    const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+    std::nth_element(gaps.begin(), middle, gaps.end());
+    return *middle;
+}
+
+} // namespace
+
 TimeMicros usualStep(const WindowSteps& steps) {
-    std::uint64_t total = 0;
-    for (const auto& [seconds, count] : steps.counts) {
-        total += count;
-    }
-    std::uint64_t seen = 0;
-    for (const auto& [seconds, count] : steps.counts) {
-        seen += count;
-        if (2 * seen >= total) {
-            return std::max<TimeMicros>(seconds * MICROS_A_SECOND, steps.shortest);
-        }
-    }
-    return 0;
+    return medianStep(sortedStarts(steps));
 }
 
 std::vector<std::pair<TimeMicros, TimeMicros>> windowGaps(const WindowSteps& steps) {
-    const TimeMicros usual = usualStep(steps);
+    const std::vector<TimeMicros> starts = sortedStarts(steps);
+    const TimeMicros usual = medianStep(starts);
     std::vector<std::pair<TimeMicros, TimeMicros>> gaps;
-    for (const auto& gap : steps.long_) {
-        if (gap.second - gap.first > 2 * usual) {
-            gaps.push_back(gap);
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        if (starts[k] - starts[k - 1] > 2 * usual) {
+            gaps.emplace_back(starts[k - 1], starts[k]);
         }
     }
-    std::sort(gaps.begin(), gaps.end());
     return gaps;
 }
 

@@ -66,15 +66,12 @@ void addTimePoint(ThinnedTimeLine& line, TimePoint point);
 std::vector<TimePoint> thinnedTimePoints(const ThinnedTimeLine& line);
 
 // Where windows are missing: the starts of the windows either side of each step longer than
-// twice the usual one (the median step between consecutive starts), gathered as the starts come
-// in room that does not grow with them but for the long steps themselves.
+// twice the usual one (the median step between consecutive starts). The starts are kept, eight
+// bytes a window (a channel-year's in 140 kB), so that the usual step is known exactly whatever
+// order the files come in.
 struct WindowSteps {
-    TimeMicros last = NO_TIME_MICROS;
-    TimeMicros shortest = 0;                      // 0 until there is a step
-    std::map<std::int64_t, std::uint64_t> counts; // step (s) to how many, at most MOST_STEP_KINDS
-    std::vector<std::pair<TimeMicros, TimeMicros>> long_; // steps over twice the shortest then
+    std::vector<TimeMicros> starts;
 };
-constexpr std::size_t MOST_STEP_KINDS = 4096;
 void addWindowStart(WindowSteps& steps, TimeMicros start);
 // The usual step (µs), 0 where there is none; and the gaps, rising.
 TimeMicros usualStep(const WindowSteps& steps);
