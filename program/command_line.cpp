@@ -375,6 +375,13 @@ RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers
         return usageError("--plot-periods, --plot-levels, --plot-axis and --plot-title shape the "
                           "picture: they need --plot FILE");
     }
+    // The picture over time has no period axis: --plot-periods and --plot-axis shape --plot's.
+    const FigureAxes& axes = settings.pictureAxes;
+    if (settings.picturePath.empty() &&
+        (axes.periods.shorter != 0 || axes.periods.longer != 0 || axes.frequencyBelow)) {
+        return usageError("--plot-periods and --plot-axis shape the period axis of --plot FILE: "
+                          "the picture over time has none");
+    }
     if (settings.levels && (csv || reading.curve)) {
         return usageError(csv ? "--levels adds lines to the answers: the CSV table's columns "
                                 "always hold the levels"

@@ -228,7 +228,8 @@ TEST(TimePictureTest, AChannelYearStaysSmallAndKeepsItsPeak) {
     expectNothingAtTheEdges(rendered.picture);
 }
 
-// Without a file of windows, or without a band, or --plot-quantity alone: a usage error.
+// Without a file of windows, or without a band, --plot-quantity alone, or a period axis for a
+// picture that has none: a usage error.
 TEST(TimePictureTest, RefusedWithoutWindowsOrBands) {
     const std::string svg = picturePath("refused.svg");
     const std::string station = picturePath("refused_station.csv");
@@ -242,6 +243,8 @@ TEST(TimePictureTest, RefusedWithoutWindowsOrBands) {
         {"--plot-quantity", "velocity", "--psd", station, "0.1", "1"},
         {"--plot-time", svg, "--plot-quantity", "jerk", "--psd", station, "0.1", "1"},
         {"--plot-time", svg, "--plot", svg, "--psd", station, "0.1", "1"},
+        {"--plot-time", svg, "--plot-periods", "1,10", "--psd", station, "0.1", "1"},
+        {"--plot-time", svg, "--plot-axis", "frequency", "--psd", station, "0.1", "1"},
     };
     for (const std::vector<std::string>& arguments : wrong) {
         std::remove(svg.c_str());
@@ -340,6 +343,33 @@ TEST(TimePictureTest, ThinningKeepsThePeaksInBoundedRoom) {
     EXPECT_EQ(highest, -90);
     EXPECT_EQ(points.front().time, START);
     EXPECT_EQ(points.back().time, START + (POINTS - 1) * 60LL * MICROS_A_SECOND);
+}
+
+} // namespace
+
+namespace {
+
+// The selection chooses what is drawn, and a bands file read with --csv gives the bands: from
+// the step on, only the louder level shows, and the axis starts where the windows taken start.
+TEST(TimePictureTest, TheSelectionAndABandsFileChooseWhatIsDrawn) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
+    const std::string station = picturePath("selected_station.csv");
+    writeStation(
+        station, 96, HOUR, [](int k) { return k < 48 ? -140.0 : -130.0; },
+        [](int) { return false; });
+    const std::string bands = picturePath("selected_bands.txt");
+    std::ofstream(bands) << "0.1 1\n";
+    const Rendered rendered = renderRun(
+        "time_selected", {"--csv", "--psd", station, "--from", "2013-01-08T00:00:00", bands},
+        START + 48 * HOUR, START + 95 * HOUR);
+    EXPECT_EQ(rendered.run.status, 0) << rendered.run.errors;
+    const Rgb band = colourFromHex(curveColour(0));
+    for (const int hour : {50, 70, 93}) {
+        EXPECT_TRUE(lineNear(rendered, START + hour * HOUR, -130, band)) << "hour " << hour;
+    }
+    for (const int hour : {52, 70, 90}) {
+        EXPECT_FALSE(lineNear(rendered, START + hour * HOUR, -140, band)) << "hour " << hour;
+    }
 }
 
 } // namespace
