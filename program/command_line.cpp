@@ -12,6 +12,7 @@
 #include "program/one_shot.hpp"
 #include "program/options.hpp"
 #include "program/station_windows.hpp"
+#include "program/time_picture.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -194,6 +195,9 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
         anyHistogram = anyHistogram || kind == PsdFileKind::HISTOGRAM;
         anyWindows = anyWindows || kind != PsdFileKind::HISTOGRAM;
         if (kind != PsdFileKind::HISTOGRAM) {
+            if (!settings.timePicturePath.empty()) {
+                settings.timeWindowedFiles.push_back(file);
+            }
             (windowsAnswered ? settings.windowedFiles : curvesOfWindows).push_back(file);
             continue;
         }
@@ -212,7 +216,14 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
          !addCurvesOfRun(settings, curves, curvesOfWindows.front().path, errors))) {
         return false;
     }
-    const std::string fault = windowOptionsFault(settings, anyWindows, anyHistogram);
+    std::string fault = windowOptionsFault(settings, anyWindows, anyHistogram);
+    if (fault.empty() && !settings.timePicturePath.empty()) {
+        if (settings.mode != Mode::CSV && settings.mode != Mode::ONE_BAND) {
+            fault = "--plot-time draws bands over time: it needs --csv or the band F1 F2";
+        } else if (!anyWindows) {
+            fault = "--plot-time draws a station's windows: no --psd file holds any";
+        }
+    }
     if (!fault.empty()) {
         writeMessage(errors, fault + "; see " + std::string(PROGRAM_NAME) + " --help");
         return false;
@@ -222,9 +233,10 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
 
 // Whether the picture's file is one that the run reads: a curve file, a bands file, or the file
 // behind standard input (the same device and inode), which writing the picture would replace.
-bool pictureIsAnInput(const RunSettings& settings, const ProgramStreams& streams) {
+bool pictureIsAnInput(const RunSettings& settings, const std::string& path,
+                      const ProgramStreams& streams) {
     struct stat picture {};
-    if (settings.picturePath.empty() || stat(settings.picturePath.c_str(), &picture) != 0) {
+    if (path.empty() || stat(path.c_str(), &picture) != 0) {
         return false;
     }
     const auto same = [&picture](const struct stat& input) {
@@ -248,12 +260,12 @@ bool pictureIsAnInput(const RunSettings& settings, const ProgramStreams& streams
 // Whether the picture's file is the regular file behind standard output (the same device and
 // inode, through links too), as with --plot out.csv > out.csv: the picture would replace the
 // answers written there.
-bool pictureIsTheOutput(const RunSettings& settings, const ProgramStreams& streams) {
+bool pictureIsTheOutput(const std::string& path, const ProgramStreams& streams) {
     struct stat picture {};
     struct stat output {};
-    return !settings.picturePath.empty() && streams.outputDescriptor >= 0 &&
+    return !path.empty() && streams.outputDescriptor >= 0 &&
            fstat(streams.outputDescriptor, &output) == 0 && S_ISREG(output.st_mode) &&
-           stat(settings.picturePath.c_str(), &picture) == 0 && output.st_dev == picture.st_dev &&
+           stat(path.c_str(), &picture) == 0 && output.st_dev == picture.st_dev &&
            output.st_ino == picture.st_ino;
 }
 
@@ -325,6 +337,25 @@ std::optional<std::string> readOperand(std::string_view argument, CommandLineRea
     return std::nullopt;
 }
 
+// The picture over time of the run's windows over its answered bands, read again for it;
+// STATUS_REFUSED where it cannot be written.
+int writeTimePictureOfRun(const RunSettings& settings, const PictureBands& answered,
+                          std::ostream& errors) {
+    if (settings.timePicturePath.empty()) {
+        return STATUS_ANSWERED;
+    }
+    RunSettings windows = settings;
+    windows.windowedFiles = settings.timeWindowedFiles;
+    const std::vector<FrequencyBand> bands = !answered.kept.empty() || answered.count == 0
+                                                 ? answered.kept
+                                                 : std::vector<FrequencyBand>{answered.first};
+    if (bands.empty()) {
+        writeMessage(errors, "no band is answered: no picture over time", settings.timePicturePath);
+        return STATUS_REFUSED;
+    }
+    return writeTimePicture(windows, bands, errors) ? STATUS_ANSWERED : STATUS_REFUSED;
+}
+
 // The run that the whole command line asks for, once every argument is read: the mode, and the
 // faults of options and numbers that do not go together.
 RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers) {
@@ -343,9 +374,23 @@ RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers
         asked.tables = std::move(settings.tables);
         return asked;
     }
-    if (reading.pictureShaped && settings.picturePath.empty()) {
+    if (reading.quantityGiven && settings.timePicturePath.empty()) {
+        return usageError("--plot-quantity chooses the level of the picture over time: it needs "
+                          "--plot-time FILE");
+    }
+    if (!settings.timePicturePath.empty() && settings.timePicturePath == settings.picturePath) {
+        return usageError("--plot and --plot-time write two pictures: not to the same file");
+    }
+    if (reading.pictureShaped && settings.picturePath.empty() && settings.timePicturePath.empty()) {
         return usageError("--plot-periods, --plot-levels, --plot-axis and --plot-title shape the "
                           "picture: they need --plot FILE");
+    }
+    // The picture over time has no period axis: --plot-periods and --plot-axis shape --plot's.
+    const FigureAxes& axes = settings.pictureAxes;
+    if (settings.picturePath.empty() &&
+        (axes.periods.shorter != 0 || axes.periods.longer != 0 || axes.frequencyBelow)) {
+        return usageError("--plot-periods and --plot-axis shape the period axis of --plot FILE: "
+                          "the picture over time has none");
     }
     if (settings.levels && (csv || reading.curve)) {
         return usageError(csv ? "--levels adds lines to the answers: the CSV table's columns "
@@ -419,15 +464,16 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         return STATUS_USAGE_ERROR;
     }
     const bool answers = settings.mode != Mode::HELP && settings.mode != Mode::VERSION;
-    if (answers && pictureIsAnInput(settings, streams)) {
-        writeMessage(streams.errors, "the picture would overwrite an input of this run",
-                     settings.picturePath);
-        return STATUS_USAGE_ERROR;
-    }
-    if (answers && pictureIsTheOutput(settings, streams)) {
-        writeMessage(streams.errors, "the picture would overwrite the output of this run",
-                     settings.picturePath);
-        return STATUS_USAGE_ERROR;
+    for (const std::string* path : {&settings.picturePath, &settings.timePicturePath}) {
+        if (answers && pictureIsAnInput(settings, *path, streams)) {
+            writeMessage(streams.errors, "the picture would overwrite an input of this run", *path);
+            return STATUS_USAGE_ERROR;
+        }
+        if (answers && pictureIsTheOutput(*path, streams)) {
+            writeMessage(streams.errors, "the picture would overwrite the output of this run",
+                         *path);
+            return STATUS_USAGE_ERROR;
+        }
     }
     if (answers && !loadCurves(settings, streams.errors)) {
         return STATUS_USAGE_ERROR;
@@ -460,7 +506,9 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
                                    pictureTables.curves.end());
     }
     PictureBands answered = pictureBands(pictureTables, settings.pictureAxes);
-    PictureBands* keptBands = picture.path.empty() ? nullptr : &answered;
+    // The time picture takes its bands from the same record of the answered bands.
+    PictureBands* keptBands =
+        picture.path.empty() && settings.timePicturePath.empty() ? nullptr : &answered;
     switch (settings.mode) {
     case Mode::HELP:
         streams.output << helpText();
@@ -472,10 +520,12 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
     case Mode::ONE_BAND:
         status = answerRequestedBands(settings, streams, keptBands);
         writePicture(picture, answered);
+        status = std::max(status, writeTimePictureOfRun(settings, answered, streams.errors));
         break;
     case Mode::CSV:
         status = writeCsvTable(settings, streams, keptBands);
         writePicture(picture, answered);
+        status = std::max(status, writeTimePictureOfRun(settings, answered, streams.errors));
         break;
     case Mode::CURVE:
         writeCurveListing(settings.tables, settings.curvePoints, streams.output);

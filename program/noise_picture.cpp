@@ -56,13 +56,6 @@ PeriodSpan periodSpan(const FrequencyBand& band) {
     return {1 / band.f2, band.f1 > 0 ? 1 / band.f1 : INFINITY};
 }
 
-std::string bandName(const FrequencyBand& band) {
-    if (band.inPeriods) {
-        return noteNumber(band.shorterPeriod) + " to " + noteNumber(band.longerPeriod) + " s";
-    }
-    return noteNumber(band.f1) + " to " + noteNumber(band.f2) + " Hz";
-}
-
 std::string title(const PictureBands& bands) {
     if (bands.count == 0) {
         return "Ground noise: acceleration power spectral density";
@@ -479,6 +472,13 @@ void writePicture(PictureTarget& target, const NoiseTables& tables,
         addPictureBand(picture, band);
     }
     writePicture(target, picture);
+}
+
+std::string bandName(const FrequencyBand& band) {
+    if (band.inPeriods) {
+        return noteNumber(band.shorterPeriod) + " to " + noteNumber(band.longerPeriod) + " s";
+    }
+    return noteNumber(band.f1) + " to " + noteNumber(band.f2) + " Hz";
 }
 
 } // namespace nlnm

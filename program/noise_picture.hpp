@@ -89,6 +89,9 @@ std::string legendFigure(double x);
 // lines and the density's lines after its curves, on the target's axes, under its title.
 NoiseFigure pictureFigure(const PictureTarget& target, const PictureBands& bands);
 
+// A band as the pictures name it: "0.1 to 1 Hz", or "1 to 10 s" for a band given in periods.
+std::string bandName(const FrequencyBand& band);
+
 // Writes the figure to the target's file whole, or says why not on its errors and marks it
 // failed; nothing without a path.
 void writePicture(PictureTarget& target, const PictureBands& bands);

@@ -284,6 +284,30 @@ const OptionDefinition OPTIONS[] = {
     {OptionId::UTC_OFFSET, "--utc-offset", "", "+HH:MM",
      "local time for --hours and --weekdays, east of UTC",
      readSelectionOption<readUtcOffsetOption>},
+    {OptionId::PLOT_TIME, "--plot-time", "", "FILE",
+     "write each band's level over time to FILE, as SVG",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing || given.value.empty()) {
+             return "--plot-time needs the file to write the picture to";
+         }
+         if (given.value == "-") {
+             return "--plot-time writes to a file: standard output holds the answers";
+         }
+         reading.settings.timePicturePath = given.value;
+         return "";
+     }},
+    {OptionId::PLOT_QUANTITY, "--plot-quantity", "", "Q",
+     "its level: acceleration, velocity or displacement",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         for (std::size_t k = 0; k < FIGURE_COUNT; ++k) {
+             if (!given.missing && given.value == ANSWER_FIGURES[k].identifier) {
+                 reading.settings.timeQuantity = k;
+                 reading.quantityGiven = true;
+                 return "";
+             }
+         }
+         return "--plot-quantity is acceleration, velocity or displacement";
+     }},
     {OptionId::END_OF_OPTIONS, "--", "", "",
      "end of the options: what follows are band edges, even -1",
      readFlag<&CommandLineReading::optionsEnded>},

@@ -55,9 +55,13 @@ struct RunSettings {
     std::string picturePath;                  // --plot FILE; empty for no picture
     FigureAxes pictureAxes;                   // --plot-periods, --plot-levels, --plot-axis
     std::string pictureTitle;                 // --plot-title; empty for the run's own title
+    std::string timePicturePath;              // --plot-time FILE; empty for none
+    std::size_t timeQuantity = 0;             // --plot-quantity: its place in ANSWER_FIGURES
     bool levels = false;                      // --levels: each table's band levels as a line
     // The --psd files of windows, in the order given; their windows are not in `tables`.
     std::vector<WindowedFile> windowedFiles;
+    // Every --psd file of windows, for --plot-time, whether they are answered or made curves.
+    std::vector<WindowedFile> timeWindowedFiles;
     WindowSelection windowSelection;          // --from, --to, --hours, --weekdays, --utc-offset
     std::vector<PercentileEntry> percentiles; // --percentiles; empty where not given
     bool windowStatistics = false;            // --stats
