@@ -11,6 +11,7 @@
 #include "program/noise_picture.hpp"
 #include "program/one_shot.hpp"
 #include "program/options.hpp"
+#include "program/spectrogram_picture.hpp"
 #include "program/station_windows.hpp"
 
 #include <algorithm>
@@ -184,6 +185,9 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
         const WindowedFile file{path, kind, curveName(path)};
         anyHistogram = anyHistogram || kind == PsdFileKind::HISTOGRAM;
         anyWindows = anyWindows || kind != PsdFileKind::HISTOGRAM;
+        if (kind != PsdFileKind::HISTOGRAM && !settings.spectrogramPath.empty()) {
+            settings.spectrogramFiles.push_back(file);
+        }
         if (kind != PsdFileKind::HISTOGRAM) {
             (windowsAnswered ? settings.windowedFiles : curvesOfWindows).push_back(file);
             continue;
@@ -193,6 +197,12 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
             !addCurvesOfRun(settings, curves, path, errors)) {
             return false;
         }
+    }
+    if (!settings.spectrogramPath.empty() && !anyWindows) {
+        writeMessage(errors, "--plot-spectrogram draws a station's windows: no --psd file holds "
+                             "any; see " +
+                                 std::string(PROGRAM_NAME) + " --help");
+        return false;
     }
     // The windows of every file at once, so that a target's windows in several files (a file a
     // month) give one curve each.
@@ -211,11 +221,13 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
     return true;
 }
 
-// Whether the picture's file is one that the run reads: a curve file, a bands file, or the file
-// behind standard input (the same device and inode), which writing the picture would replace.
-bool pictureIsAnInput(const RunSettings& settings, const ProgramStreams& streams) {
+// Whether the picture's file `path` is one that the run reads: a curve file, a bands file, or the
+// file behind standard input (the same device and inode), which writing the picture would
+// replace.
+bool pictureIsAnInput(const std::string& path, const RunSettings& settings,
+                      const ProgramStreams& streams) {
     struct stat picture {};
-    if (settings.picturePath.empty() || stat(settings.picturePath.c_str(), &picture) != 0) {
+    if (path.empty() || stat(path.c_str(), &picture) != 0) {
         return false;
     }
     const auto same = [&picture](const struct stat& input) {
@@ -236,15 +248,15 @@ bool pictureIsAnInput(const RunSettings& settings, const ProgramStreams& streams
     return false;
 }
 
-// Whether the picture's file is the regular file behind standard output (the same device and
-// inode, through links too), as with --plot out.csv > out.csv: the picture would replace the
+// Whether the picture's file `path` is the regular file behind standard output (the same device
+// and inode, through links too), as with --plot out.csv > out.csv: the picture would replace the
 // answers written there.
-bool pictureIsTheOutput(const RunSettings& settings, const ProgramStreams& streams) {
+bool pictureIsTheOutput(const std::string& path, const ProgramStreams& streams) {
     struct stat picture {};
     struct stat output {};
-    return !settings.picturePath.empty() && streams.outputDescriptor >= 0 &&
+    return !path.empty() && streams.outputDescriptor >= 0 &&
            fstat(streams.outputDescriptor, &output) == 0 && S_ISREG(output.st_mode) &&
-           stat(settings.picturePath.c_str(), &picture) == 0 && output.st_dev == picture.st_dev &&
+           stat(path.c_str(), &picture) == 0 && output.st_dev == picture.st_dev &&
            output.st_ino == picture.st_ino;
 }
 
@@ -315,6 +327,23 @@ std::optional<std::string> readOperand(std::string_view argument, CommandLineRea
     return std::nullopt;
 }
 
+// What is wrong with the spectrogram's options, or empty. Levels above 0 dB are dB against
+// the NLNM, which only the spectrogram draws.
+std::string spectrogramFault(const RunSettings& settings) {
+    if (settings.spectrogramVersusNlnm && settings.spectrogramPath.empty()) {
+        return "--plot-versus nlnm colours the spectrogram: it needs --plot-spectrogram FILE";
+    }
+    if (!settings.spectrogramPath.empty() && settings.spectrogramPath == settings.picturePath) {
+        return "--plot and --plot-spectrogram write two pictures: they need two files";
+    }
+    if (settings.pictureAxes.upperLevel > 0 &&
+        (!settings.spectrogramVersusNlnm || !settings.picturePath.empty())) {
+        return "--plot-levels takes DB1,DB2: two different levels in dB from -300 to 0, such as "
+               "-200,-100; up to 300 for the spectrogram with --plot-versus nlnm alone";
+    }
+    return "";
+}
+
 // The run that the whole command line asks for, once every argument is read: the mode, and the
 // faults of options and numbers that do not go together.
 RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers) {
@@ -333,9 +362,12 @@ RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers
         asked.tables = std::move(settings.tables);
         return asked;
     }
-    if (reading.pictureShaped && settings.picturePath.empty()) {
+    if (reading.pictureShaped && settings.picturePath.empty() && settings.spectrogramPath.empty()) {
         return usageError("--plot-periods, --plot-levels, --plot-axis and --plot-title shape the "
                           "picture: they need --plot FILE");
+    }
+    if (const std::string fault = spectrogramFault(settings); !fault.empty()) {
+        return usageError(fault);
     }
     if (settings.levels && (csv || reading.curve)) {
         return usageError(csv ? "--levels adds lines to the answers: the CSV table's columns "
@@ -373,6 +405,8 @@ RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers
         settings.request.second = numbers[1];
     }
     settings.mode = csv ? Mode::CSV : settings.bandGiven ? Mode::ONE_BAND : Mode::DIALOGUE;
+    // A spectrogram without a band to answer is all the run draws: no conversation.
+    settings.spectrogramOnly = settings.mode == Mode::DIALOGUE && !settings.spectrogramPath.empty();
     return std::move(settings);
 }
 
@@ -409,15 +443,16 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         return STATUS_USAGE_ERROR;
     }
     const bool answers = settings.mode != Mode::HELP && settings.mode != Mode::VERSION;
-    if (answers && pictureIsAnInput(settings, streams)) {
-        writeMessage(streams.errors, "the picture would overwrite an input of this run",
-                     settings.picturePath);
-        return STATUS_USAGE_ERROR;
-    }
-    if (answers && pictureIsTheOutput(settings, streams)) {
-        writeMessage(streams.errors, "the picture would overwrite the output of this run",
-                     settings.picturePath);
-        return STATUS_USAGE_ERROR;
+    for (const std::string* path : {&settings.picturePath, &settings.spectrogramPath}) {
+        if (answers && pictureIsAnInput(*path, settings, streams)) {
+            writeMessage(streams.errors, "the picture would overwrite an input of this run", *path);
+            return STATUS_USAGE_ERROR;
+        }
+        if (answers && pictureIsTheOutput(*path, streams)) {
+            writeMessage(streams.errors, "the picture would overwrite the output of this run",
+                         *path);
+            return STATUS_USAGE_ERROR;
+        }
     }
     if (answers && !loadCurves(settings, streams.errors)) {
         return STATUS_USAGE_ERROR;
@@ -462,8 +497,15 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         writePicture(picture, answered);
         break;
     case Mode::DIALOGUE:
+        if (settings.spectrogramOnly) {
+            writePicture(picture, answered);
+            break;
+        }
         status = runDialogueMode(settings, streams, picture);
         break;
+    }
+    if (!settings.spectrogramPath.empty() && !writeSpectrogram(settings, streams.errors)) {
+        status = std::max(status, STATUS_REFUSED);
     }
     // A picture that could not be written fails the run; the answers are whole all the same.
     if (picture.failed) {

@@ -64,6 +64,12 @@ struct RunSettings {
     // The first option given that chooses or sums up a station's windows, for the message
     // where no file has windows.
     std::string_view windowOption;
+    // --plot-spectrogram FILE, empty for none; the run's files of windows that it draws,
+    // whatever the mode; --plot-versus nlnm.
+    std::string spectrogramPath;
+    std::vector<WindowedFile> spectrogramFiles;
+    bool spectrogramVersusNlnm = false;
+    bool spectrogramOnly = false; // no band and no mode: the spectrogram alone, no dialogue
     // What is wrong with the command line, for its message; empty for a sound one.
     std::string usageError;
 };
