@@ -188,8 +188,15 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
         if (kind != PsdFileKind::HISTOGRAM && !settings.spectrogramPath.empty()) {
             settings.spectrogramFiles.push_back(file);
         }
-        if (kind != PsdFileKind::HISTOGRAM) {
+        // A spectrogram drawn alone reads its files itself, and says their faults: no curve of
+        // them is drawn.
+        settings.spectrogramSaysFaults = settings.spectrogramOnly && settings.picturePath.empty() &&
+                                         settings.percentiles.empty();
+        if (kind != PsdFileKind::HISTOGRAM && !settings.spectrogramSaysFaults) {
             (windowsAnswered ? settings.windowedFiles : curvesOfWindows).push_back(file);
+            continue;
+        }
+        if (kind != PsdFileKind::HISTOGRAM) {
             continue;
         }
         std::vector<ModelTable> curves;
@@ -504,8 +511,8 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         status = runDialogueMode(settings, streams, picture);
         break;
     }
-    if (!settings.spectrogramPath.empty() && !writeSpectrogram(settings, streams.errors)) {
-        status = std::max(status, STATUS_REFUSED);
+    if (!settings.spectrogramPath.empty()) {
+        status = std::max(status, writeSpectrogram(settings, streams.errors));
     }
     // A picture that could not be written fails the run; the answers are whole all the same.
     if (picture.failed) {

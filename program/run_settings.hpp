@@ -69,7 +69,8 @@ struct RunSettings {
     std::string spectrogramPath;
     std::vector<WindowedFile> spectrogramFiles;
     bool spectrogramVersusNlnm = false;
-    bool spectrogramOnly = false; // no band and no mode: the spectrogram alone, no dialogue
+    bool spectrogramOnly = false;       // no band and no mode: the spectrogram alone, no dialogue
+    bool spectrogramSaysFaults = false; // its files are read for nothing else
     // What is wrong with the command line, for its message; empty for a sound one.
     std::string usageError;
 };

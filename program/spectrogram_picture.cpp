@@ -71,63 +71,63 @@ std::string spectrogramTitle(const WindowSurvey& survey) {
 
 } // namespace
 
-bool writeSpectrogram(const RunSettings& settings, std::ostream& errors) {
+int writeSpectrogram(const RunSettings& settings, std::ostream& errors) {
     const std::string& path = settings.spectrogramPath;
     const WindowSelection& selection = settings.windowSelection;
-    // The run has said what is wrong in the files as it read them; here they are read quietly.
+    // What is wrong in the files is said once: by the run as it read them, or else here, as
+    // they are first read.
     std::ostream quiet(nullptr);
     WindowSurvey survey;
-    int status =
-        forEachFileWindow(settings.spectrogramFiles, selection, quiet,
-                          [&survey](const PsdWindow& window, const WindowedFile& file) {
-                              if (!survey.any && window.start != NO_TIME) {
-                                  survey.any = true;
-                                  survey.target = targetOf(window, file);
-                                  survey.firstStart = survey.lastStart = window.start;
-                                  survey.firstLength =
-                                      window.end != NO_TIME ? window.end - window.start : 0;
-                                  survey.frequencies = window.frequencies;
-                              }
-                              if (!survey.any || !drawn(survey, window, file)) {
-                                  return;
-                              }
-                              ++survey.count;
-                              survey.firstStart = std::min(survey.firstStart, window.start);
-                              survey.lastStart = std::max(survey.lastStart, window.start);
-                          });
+    const auto note = [&survey](const PsdWindow& window, const WindowedFile& file) {
+        if (!survey.any && window.start != NO_TIME) {
+            survey.any = true;
+            survey.target = targetOf(window, file);
+            survey.firstStart = survey.lastStart = window.start;
+            survey.firstLength = window.end != NO_TIME ? window.end - window.start : 0;
+            survey.frequencies = window.frequencies;
+        }
+        if (!survey.any || !drawn(survey, window, file)) {
+            return;
+        }
+        ++survey.count;
+        survey.firstStart = std::min(survey.firstStart, window.start);
+        survey.lastStart = std::max(survey.lastStart, window.start);
+    };
+    int status = forEachFileWindow(settings.spectrogramFiles, selection,
+                                   settings.spectrogramSaysFaults ? errors : quiet, note);
     if (status != STATUS_ANSWERED) {
-        writeMessage(errors, "the spectrogram is not drawn: a file of windows is wrong", path);
-        return false;
+        if (!settings.spectrogramSaysFaults) {
+            writeMessage(errors, "the spectrogram is not drawn: a file of windows is wrong", path);
+        }
+        return status;
     }
     if (!survey.any) {
         writeMessage(errors, "the spectrogram is not drawn: no window with a start is taken", path);
-        return false;
+        return STATUS_REFUSED;
     }
     const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
     const bool versus = settings.spectrogramVersusNlnm;
     SpectrogramGrid grid = spectrogramGrid(survey.count, seconds(survey.firstStart),
                                            seconds(survey.lastStart), survey.frequencies);
     std::vector<double> levels;
-    status = forEachFileWindow(settings.spectrogramFiles, selection, quiet,
-                               [&](const PsdWindow& window, const WindowedFile& file) {
-                                   if (!drawn(survey, window, file)) {
-                                       return;
-                                   }
-                                   levels = window.powers;
-                                   if (versus) {
-                                       // Above the model's longest period it has no level: no cell
-                                       // there.
-                                       for (std::size_t k = 0; k < levels.size(); ++k) {
-                                           levels[k] -= modelLevel(nlnm, 1 / window.frequencies[k]);
-                                       }
-                                   }
-                                   addSpectrogramWindow(grid, seconds(window.start),
-                                                        window.frequencies, levels);
-                               });
+    const auto gather = [&](const PsdWindow& window, const WindowedFile& file) {
+        if (!drawn(survey, window, file)) {
+            return;
+        }
+        levels = window.powers;
+        if (versus) {
+            // Above the model's longest period it has no level: no cell there.
+            for (std::size_t k = 0; k < levels.size(); ++k) {
+                levels[k] -= modelLevel(nlnm, 1 / window.frequencies[k]);
+            }
+        }
+        addSpectrogramWindow(grid, seconds(window.start), window.frequencies, levels);
+    };
+    status = forEachFileWindow(settings.spectrogramFiles, selection, quiet, gather);
     finishSpectrogramGrid(grid);
     if (status != STATUS_ANSWERED) {
         writeMessage(errors, "the spectrogram is not drawn: a file of windows is wrong", path);
-        return false;
+        return status;
     }
     if (survey.otherTargets) {
         writeMessage(errors,
@@ -172,14 +172,14 @@ bool writeSpectrogram(const RunSettings& settings, std::ostream& errors) {
     std::string svg;
     if (!writeSpectrogramSvg(figure, svg)) {
         writeMessage(errors, "the spectrogram is not drawn: its windows have no level", path);
-        return false;
+        return STATUS_REFUSED;
     }
     const std::string why = writeFileWhole(path, svg);
     if (!why.empty()) {
         writeMessage(errors, why, path);
-        return false;
+        return STATUS_REFUSED;
     }
-    return true;
+    return STATUS_ANSWERED;
 }
 
 } // namespace nlnm

@@ -13,8 +13,9 @@ namespace nlnm {
 // takes, of the first target among them, to `settings.spectrogramPath`, written whole; its
 // levels the windows' powers or, with `spectrogramVersusNlnm`, their dB against the NLNM.
 // The picture's periods, levels (the colour scale's range) and title as the run's settings
-// choose them. False, with why said on `errors`, where no window is taken or the file cannot
-// be written.
-bool writeSpectrogram(const RunSettings& settings, std::ostream& errors);
+// choose them. The files' faults are said on `errors` where the run read them for nothing
+// else (`spectrogramSaysFaults`), as STATUS_USAGE_ERROR; STATUS_REFUSED, with why said, where no
+// window is taken or the picture cannot be written; else STATUS_ANSWERED.
+int writeSpectrogram(const RunSettings& settings, std::ostream& errors);
 
 } // namespace nlnm

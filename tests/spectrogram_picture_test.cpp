@@ -375,6 +375,28 @@ TEST(SpectrogramPictureTest, RefusesRunsItCannotDraw) {
     EXPECT_NE(fileText(windows), "");
 }
 
+// A wrong file of windows is said once, with its line, as a usage error: by the spectrogram
+// drawn alone, which reads it first, or by the run that answers its windows.
+TEST(SpectrogramPictureTest, SaysAWrongFileOnce) {
+    const std::string table = picturePath("spectrogram_wrong.csv");
+    const std::string svg = picturePath("spectrogram_wrong.svg");
+    std::ofstream(table) << "target,starttime,endtime,frequency,power\n"
+                            "A,2013-01-01T00:00:00,2013-01-01T01:00:00,1,-150\n"
+                            "A,2013-01-01T00:00:00,2013-01-01T01:00:00,2,x\n";
+    const std::string fault = "nlnm-rms: " + table + ": line 3: power is not a number\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--psd", table, "--plot-spectrogram", svg},
+          std::vector<std::string>{"--psd", table, "--plot-spectrogram", svg, "--csv", "1", "2"}}) {
+        std::remove(svg.c_str());
+        const ProgramRun run = runWith(arguments);
+        EXPECT_EQ(run.status, 2) << run.errors;
+        const std::size_t said = run.errors.find(fault);
+        EXPECT_NE(said, std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(fault, said + 1), std::string::npos) << run.errors;
+        EXPECT_EQ(fileText(svg), "");
+    }
+}
+
 // The same windows from the XML document as from the long table make the same picture; with a
 // band, the answers are written as ever beside it.
 TEST(SpectrogramPictureTest, DrawsTheXmlDocumentAsTheLongTable) {
