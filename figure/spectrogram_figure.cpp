@@ -422,13 +422,13 @@ void appendColourBar(std::string& out, const SpectrogramFigure& figure) {
 
 } // namespace
 
-SpectrogramGrid spectrogramGrid(std::int64_t windowCount, double firstStart, double lastStart,
+SpectrogramGrid spectrogramGrid(std::int64_t slots, double firstStart, double lastStart,
                                 std::vector<double> frequencies) {
     SpectrogramGrid grid;
     std::sort(frequencies.begin(), frequencies.end());
     frequencies.erase(std::unique(frequencies.begin(), frequencies.end()), frequencies.end());
     grid.frequencies = std::move(frequencies);
-    grid.columnCount = std::clamp<std::int64_t>(windowCount, 1, MOST_SPECTROGRAM_COLUMNS);
+    grid.columnCount = std::clamp<std::int64_t>(slots, 1, MOST_SPECTROGRAM_COLUMNS);
     grid.firstStart = firstStart;
     grid.lastStart = std::max(lastStart, firstStart);
     const auto cells = static_cast<std::size_t>(grid.columnCount) * grid.frequencies.size();

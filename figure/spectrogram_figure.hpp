@@ -3,8 +3,9 @@
 // scale, with a colour bar. The cells are a raster, an indexed PNG carried inside the SVG, so
 // that a channel-year of windows is a picture of the same size as a week's.
 //
-// The windows are gathered into at most MOST_SPECTROGRAM_COLUMNS columns of time: each window
-// its own column while there are no more windows than that; beyond, each column holds, for each
+// The windows are gathered into at most MOST_SPECTROGRAM_COLUMNS columns of time, a column a
+// step of the windows' starts, so that a missing window leaves its column empty: each window its
+// own column while there are no more steps than that; beyond, each column holds, for each
 // frequency, the median of the windows that start within it.
 #pragma once
 
@@ -32,11 +33,11 @@ struct SpectrogramGrid {
     std::vector<std::vector<float>> held; // for each row, the open column's levels
 };
 
-// A grid for `windowCount` windows that start from `firstStart` to `lastStart` (s), of the rows
-// `frequencies` (any order; sorted here): min(windowCount, MOST_SPECTROGRAM_COLUMNS) columns,
-// evenly spaced from the first start to the last, so that windows at a regular step get a column
-// each.
-SpectrogramGrid spectrogramGrid(std::int64_t windowCount, double firstStart, double lastStart,
+// A grid for windows that start from `firstStart` to `lastStart` (s) at `slots` regular steps
+// (the first and last included), of the rows `frequencies` (any order; sorted here):
+// min(slots, MOST_SPECTROGRAM_COLUMNS) columns, at least one, evenly spaced from the first start
+// to the last, so that windows at the steps get a column each.
+SpectrogramGrid spectrogramGrid(std::int64_t slots, double firstStart, double lastStart,
                                 std::vector<double> frequencies);
 
 // The column where a window that starts at `start` (s) falls: the one whose start is nearest,

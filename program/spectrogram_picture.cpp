@@ -31,6 +31,10 @@ struct WindowSurvey {
     UtcMicros firstStart = 0;
     UtcMicros lastStart = 0;
     UtcMicros firstLength = 0;
+    // The least time between the starts of two windows read one after the other, 0 for none:
+    // the windows' step.
+    UtcMicros previousStart = NO_TIME;
+    UtcMicros step = 0;
     std::vector<double> frequencies;
     bool otherTargets = false;
     bool untimed = false;
@@ -92,6 +96,13 @@ int writeSpectrogram(const RunSettings& settings, std::ostream& errors) {
         ++survey.count;
         survey.firstStart = std::min(survey.firstStart, window.start);
         survey.lastStart = std::max(survey.lastStart, window.start);
+        if (survey.previousStart != NO_TIME && window.start != survey.previousStart) {
+            const UtcMicros apart = window.start > survey.previousStart
+                                        ? window.start - survey.previousStart
+                                        : survey.previousStart - window.start;
+            survey.step = survey.step == 0 ? apart : std::min(survey.step, apart);
+        }
+        survey.previousStart = window.start;
     };
     int status = forEachFileWindow(settings.spectrogramFiles, selection,
                                    settings.spectrogramSaysFaults ? errors : quiet, note);
@@ -107,7 +118,13 @@ int writeSpectrogram(const RunSettings& settings, std::ostream& errors) {
     }
     const ModelTable& nlnm = builtInModelNamed("nlnm")->table;
     const bool versus = settings.spectrogramVersusNlnm;
-    SpectrogramGrid grid = spectrogramGrid(survey.count, seconds(survey.firstStart),
+    // A column a step from the first start to the last, so that a gap shows.
+    const double span = seconds(survey.lastStart) - seconds(survey.firstStart);
+    const double steps = survey.step > 0 ? std::round(span / seconds(survey.step)) : 0;
+    const auto slots =
+        static_cast<std::int64_t>(std::min(steps, static_cast<double>(MOST_SPECTROGRAM_COLUMNS))) +
+        1;
+    SpectrogramGrid grid = spectrogramGrid(slots, seconds(survey.firstStart),
                                            seconds(survey.lastStart), survey.frequencies);
     std::vector<double> levels;
     const auto gather = [&](const PsdWindow& window, const WindowedFile& file) {

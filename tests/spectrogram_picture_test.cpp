@@ -221,11 +221,17 @@ constexpr double NIGHT = -150;
 constexpr double DAY = -120;
 const std::vector<double> DAY_FREQUENCIES = {0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10};
 
-std::string syntheticDay(const std::string& name) {
+// Windows from `gapFrom` to before `gapTo` are missing; those of `otherTarget` are another
+// channel's.
+std::string syntheticDay(const std::string& name, int gapFrom = 0, int gapTo = 0,
+                         int otherTarget = -1) {
     const std::string path = picturePath(name);
     std::ofstream file(path);
     file << "target,starttime,endtime,frequency,power\n";
     for (int window = 0; window < 48; ++window) {
+        if (window >= gapFrom && window < gapTo) {
+            continue;
+        }
         char start[32];
         char end[32];
         std::snprintf(start, sizeof start, "2024-03-05T%02d:%02d:00", window / 2, window % 2 * 30);
@@ -233,8 +239,8 @@ std::string syntheticDay(const std::string& name) {
                       window % 2 * 30);
         const bool day = window >= 12 && window < 36;
         for (const double frequency : DAY_FREQUENCIES) {
-            file << "XX.DAY..HHZ," << start << "," << end << "," << frequency << ","
-                 << (day ? DAY : NIGHT) << "\n";
+            file << (window == otherTarget ? "XX.DAY..HHN," : "XX.DAY..HHZ,") << start << "," << end
+                 << "," << frequency << "," << (day ? DAY : NIGHT) << "\n";
         }
     }
     return path;
@@ -282,6 +288,26 @@ double hourX(const SpectrogramFigure& figure, double hour) {
     return ZOOM * spectrogramTimeX(figure, figure.grid->firstStart + (hour + 0.25) * 3600);
 }
 
+// Whether every pixel of the picture's outermost rows and columns is white: nothing drawn runs
+// off the picture.
+bool whiteEdges(const Picture& picture) {
+    const auto white = [&picture](int x, int y) {
+        const Rgb colour = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
+        return colourDistance(colour, {255, 255, 255}) <= 8;
+    };
+    for (int x = 0; x < picture.width; ++x) {
+        if (!white(x, 0) || !white(x, picture.height - 1)) {
+            return false;
+        }
+    }
+    for (int y = 0; y < picture.height; ++y) {
+        if (!white(0, y) || !white(picture.width - 1, y)) {
+            return false;
+        }
+    }
+    return picture.width > 0;
+}
+
 // The day's hours in their colours: the night's cells at the scale's dark end, the day's at its
 // light end, at every frequency, across the whole span of each; and the title, the axes and the
 // colour bar's range from the data.
@@ -316,6 +342,48 @@ TEST(SpectrogramPictureTest, ColoursTheHoursOfADayByTheirPower) {
     EXPECT_EQ(hexText(colourAt(day.picture, hourX(figure, 12), above)), "#FFFFFF");
     EXPECT_NE(day.svg.find(">-150</text>"), std::string::npos) << "the scale's range fits the data";
     EXPECT_NE(day.svg.find(">-120</text>"), std::string::npos);
+    EXPECT_TRUE(whiteEdges(day.picture)) << "nothing runs off the picture";
+}
+
+// Missing windows leave their columns empty, between the colours of their neighbours; a window of
+// another channel is left out, and said so.
+TEST(SpectrogramPictureTest, LeavesMissingWindowsEmpty) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
+    const std::string table = syntheticDay("spectrogram_gap.csv", 20, 24, 30);
+    const std::string svg = picturePath("spectrogram_gap.svg");
+    const ProgramRun run = runWith({"--psd", table, "--plot-spectrogram", svg});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "nlnm-rms: " + svg +
+                              ": the spectrogram shows XX.DAY..HHZ alone: the windows of other "
+                              "targets are left out\n");
+    Picture picture;
+    ASSERT_EQ(renderSvgFile(svg, picturePath("spectrogram_gap.png"), ZOOM, picture), "");
+    const DayFigure expected = dayFigure(NIGHT, DAY);
+    const SpectrogramFigure& figure = expected.figure;
+    const Rgb daytime = colourFromHex(spectrogramColour(figure, DAY));
+    const double y = ZOOM * spectrogramFrequencyY(figure, 1);
+    for (const double hour : {10.0, 10.5, 11.0, 11.5, 15.0}) {
+        EXPECT_EQ(hexText(colourAt(picture, hourX(figure, hour), y)), "#FFFFFF") << hour;
+    }
+    for (const double hour : {9.5, 12.0, 14.5, 15.5}) {
+        EXPECT_TRUE(colourNear(picture, hourX(figure, hour), y, daytime, 12, 0))
+            << hour << ": " << describeNear(picture, hourX(figure, hour), y, 1);
+    }
+    EXPECT_TRUE(whiteEdges(picture));
+}
+
+// The chosen periods make the side axis, and cells beyond them are not drawn.
+TEST(SpectrogramPictureTest, ShowsTheChosenPeriods) {
+    const std::string table = syntheticDay("spectrogram_periods.csv");
+    const std::string svg = picturePath("spectrogram_periods.svg");
+    const ProgramRun run =
+        runWith({"--psd", table, "--plot-spectrogram", svg, "--plot-periods", "1,100"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string text = fileText(svg);
+    for (const char* decade : {">0</tspan>", ">1</tspan>", ">2</tspan>"}) {
+        EXPECT_NE(text.find(decade), std::string::npos) << decade;
+    }
+    EXPECT_EQ(text.find(">\u22121</tspan>"), std::string::npos) << "0.1 s is off the axis";
 }
 
 // Against the NLNM, on a chosen scale, with frequency up; the selection's hours alone.
@@ -344,6 +412,10 @@ TEST(SpectrogramPictureTest, DrawsDecibelsAgainstTheNlnmAndTheSelectedWindows) {
     const Rendered daytime = rendered({"--psd", table, "--hours", "6-18"}, "spectrogram_daytime");
     EXPECT_NE(daytime.svg.find(": 24 windows on 2024-03-05, 06:00 to 17:30 UTC"),
               std::string::npos);
+    const Rendered hour =
+        rendered({"--psd", table, "--from", "2024-03-05T12:00:00", "--to", "2024-03-05T13:00:00"},
+                 "spectrogram_hour");
+    EXPECT_NE(hour.svg.find(": 2 windows on 2024-03-05, 12:00 to 12:30 UTC"), std::string::npos);
 }
 
 // The picture refuses, as a usage error, what has no windows to draw or options that do not go
@@ -449,6 +521,7 @@ TEST(SpectrogramPictureTest, ChannelYearStaysSmall) {
     }
     const Rendered year = rendered({"--psd", path}, "spectrogram_year");
     EXPECT_LE(year.svg.size(), 1u << 20);
+    EXPECT_TRUE(whiteEdges(year.picture));
     EXPECT_NE(year.svg.find(": 17520 windows from 2013-01-01 to 2013-12-31"), std::string::npos);
     std::remove(path.c_str());
 }
