@@ -319,16 +319,17 @@ std::string dateText(const CivilDate& date, bool withDay) {
     return withDay ? text + "-" + twoDigits(date.day) : text;
 }
 
-// The time axis's ticks, at a step that suits the span: hours (labelled by the time of day, and
-// by the date at midnight), days (by the date), or months (by the year and month).
+// The time axis's ticks, at a step that suits the span: minutes or hours (labelled by the time
+// of day, and by the date at midnight), days (by the date), or months (by the year and month).
 void appendTimeAxis(std::string& out, const SpectrogramFigure& figure) {
     const double left = figure.grid->firstStart;
     const double right = figure.grid->lastStart + figure.columnSeconds;
     const double span = right - left;
+    constexpr double MINUTE = 60;
     constexpr double HOUR = 3600;
     constexpr double DAY = 86400;
-    const double steps[] = {HOUR, 2 * HOUR, 3 * HOUR, 6 * HOUR, 12 * HOUR,
-                            DAY,  2 * DAY,  7 * DAY,  14 * DAY};
+    const double steps[] = {10 * MINUTE, 15 * MINUTE, 30 * MINUTE, HOUR,    2 * HOUR, 3 * HOUR,
+                            6 * HOUR,    12 * HOUR,   DAY,         2 * DAY, 7 * DAY,  14 * DAY};
     double step = 0;
     for (const double candidate : steps) {
         if (span / candidate <= MOST_TIME_TICKS) {
@@ -351,17 +352,18 @@ void appendTimeAxis(std::string& out, const SpectrogramFigure& figure) {
                               : dateText(civilDate(day), true));
         }
     } else {
-        // Months: the fewest of 1, 2, 3, 6 or a multiple of 12 that keep the ticks apart.
+        // Months, or years: the shortest of these steps that keeps the ticks apart, so that the
+        // years labelled are multiples of their step.
         const double month = 30.44 * DAY;
-        int months = 1;
-        for (const int candidate : {1, 2, 3, 6, 12}) {
+        long long months = 1;
+        for (const long long candidate : {1, 2, 3, 6, 12, 24, 60, 120, 240, 600, 1200}) {
             months = candidate;
-            if (span / (candidate * month) <= MOST_TIME_TICKS) {
+            if (span / (static_cast<double>(candidate) * month) <= MOST_TIME_TICKS) {
                 break;
             }
         }
-        while (span / (months * month) > MOST_TIME_TICKS) {
-            months += 12;
+        while (span / (static_cast<double>(months) * month) > MOST_TIME_TICKS) {
+            months *= 10;
         }
         const CivilDate first = civilDate(static_cast<long long>(std::floor(left / DAY)));
         long long index = first.year * 12 + (first.month - 1);

@@ -215,6 +215,40 @@ TEST(SpectrogramGridTest, ThinsManyWindowsToColumnMedians) {
     }
 }
 
+// The time axis's labels suit the span, and name the right dates, 2000-02-29 included.
+TEST(SpectrogramFigureTest, LabelsTimeAsTheSpanSuits) {
+    struct Case {
+        double first; // s since 1970
+        double hours; // from the first start to the last
+        std::vector<std::string> shown;
+        std::vector<std::string> notShown;
+    };
+    const Case cases[] = {
+        {1709596800, 0.5, {">00:10<", ">00:20<", ">2024-03-05<"}, {">00:15<"}},
+        {1709596800, 6, {">2024-03-05<", ">01:00<", ">06:00<"}, {">00:30<"}},
+        {1709596800, 240, {">2024-03-06<", ">2024-03-08<"}, {">2024-03-07<"}},
+        {951696000, 72, {">2000-02-29<", ">2000-03-01<", ">12:00<"}, {">2000-02-30<"}},
+        {1356998400, 24 * 364, {">2013-01<", ">2013-03<", ">2013-11<"}, {">2013-02<"}},
+        {946684800, 24 * 365 * 20, {">2000-01<", ">2005-01<", ">2015-01<"}, {">2001-01<"}},
+    };
+    for (const Case& c : cases) {
+        SpectrogramGrid grid = spectrogramGrid(2, c.first, c.first + c.hours * 3600, {1});
+        addSpectrogramWindow(grid, c.first, {1}, {-150});
+        finishSpectrogramGrid(grid);
+        SpectrogramFigure figure;
+        figure.grid = &grid;
+        figure.columnSeconds = 1;
+        std::string svg;
+        ASSERT_TRUE(writeSpectrogramSvg(figure, svg));
+        for (const std::string& label : c.shown) {
+            EXPECT_NE(svg.find(label), std::string::npos) << c.hours << " h: " << label;
+        }
+        for (const std::string& label : c.notShown) {
+            EXPECT_EQ(svg.find(label), std::string::npos) << c.hours << " h: " << label;
+        }
+    }
+}
+
 // A synthetic station's day: a window every half hour, louder by 30 dB from 06:00 to 18:00 UTC
 // at every frequency, written as a long table.
 constexpr double NIGHT = -150;
