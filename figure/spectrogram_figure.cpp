@@ -34,6 +34,10 @@ constexpr int RASTER_ROWS = static_cast<int>(PLOT_BOTTOM - PLOT_TOP);
 constexpr double LONE_ROW_DECADES = 0.1;
 constexpr int MOST_TIME_TICKS = 7;
 constexpr int MOST_SCALE_LABELS = 8;
+// The title's characters that fit across the picture in bold at TITLE_SIZE, counted at 0.62 of
+// the size each, more than a sans-serif bold's average; a longer title is cut with an ellipsis.
+constexpr auto TITLE_CHARACTERS =
+    static_cast<std::size_t>((FIGURE_WIDTH - 16) / (0.62 * TITLE_SIZE));
 
 // Viridis's colours at nine even steps, dark blue to yellow: a sequential scale that readers
 // with a colour vision deficiency see in order, and that prints in grey in order of lightness.
@@ -422,6 +426,26 @@ void appendColourBar(std::string& out, const SpectrogramFigure& figure) {
     appendUprightText(out, SCALE_TITLE_X, (PLOT_TOP + PLOT_BOTTOM) / 2, figure.scaleTitle);
 }
 
+// `text` cut to at most `room` characters of UTF-8, the last an ellipsis where it is cut.
+std::string shortenedTitle(const std::string& text, std::size_t room) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+            continue;
+        }
+        if (characters == room - 1) {
+            // A character starts here: does the rest fit in the last place?
+            std::size_t rest = 0;
+            for (std::size_t k = at; k < text.size(); ++k) {
+                rest += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80 ? 1 : 0;
+            }
+            return rest <= 1 ? text : text.substr(0, at) + "\u2026";
+        }
+        ++characters;
+    }
+    return text;
+}
+
 } // namespace
 
 SpectrogramGrid spectrogramGrid(std::int64_t slots, double firstStart, double lastStart,
@@ -538,7 +562,7 @@ bool writeSpectrogramSvg(const SpectrogramFigure& figure, std::string& out) {
     appendColourBar(out, figure);
     appendTextStart(out, FIGURE_WIDTH / 2, TITLE_BASELINE, "middle", TITLE_SIZE);
     out.insert(out.size() - 1, " font-weight=\"bold\"");
-    appendEscaped(out, figure.title);
+    appendEscaped(out, shortenedTitle(figure.title, TITLE_CHARACTERS));
     out += "</text>\n</svg>\n";
     return true;
 }

@@ -556,6 +556,14 @@ TEST(SpectrogramPictureTest, ChannelYearStaysSmall) {
     const Rendered year = rendered({"--psd", path}, "spectrogram_year");
     EXPECT_LE(year.svg.size(), 1u << 20);
     EXPECT_TRUE(whiteEdges(year.picture));
+    // A long title of the user's is cut to fit, and kept whole as the document's title.
+    const std::string title = "IU.ANMO.00.BHZ at Albuquerque, New Mexico, through the whole of "
+                              "2013 in hourly windows, after the repair of its vault";
+    const Rendered titled =
+        rendered({"--psd", path, "--plot-title", title, "--to", "2013-01-02"}, "spectrogram_title");
+    EXPECT_NE(titled.svg.find("<title>" + title + "</title>"), std::string::npos);
+    EXPECT_NE(titled.svg.find("\u2026</text>"), std::string::npos);
+    EXPECT_TRUE(whiteEdges(titled.picture));
     EXPECT_NE(year.svg.find(": 17520 windows from 2013-01-01 to 2013-12-31"), std::string::npos);
     std::remove(path.c_str());
 }
