@@ -90,28 +90,17 @@ bool appendPng(std::string& out, const IndexedImage& image) {
 
 void appendBase64(std::string& out, const std::string& bytes) {
     constexpr char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::size_t at = 0;
-    for (; at + 3 <= bytes.size(); at += 3) {
-        const std::uint32_t group = (static_cast<std::uint8_t>(bytes[at]) << 16) |
-                                    (static_cast<std::uint8_t>(bytes[at + 1]) << 8) |
-                                    static_cast<std::uint8_t>(bytes[at + 2]);
+    const auto byte = [&bytes](std::size_t at) -> std::uint32_t {
+        return at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0U;
+    };
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        const std::uint32_t group = (byte(at) << 16) | (byte(at + 1) << 8) | byte(at + 2);
+        const std::size_t left = bytes.size() - at;
         out.push_back(DIGITS[(group >> 18) & 63]);
         out.push_back(DIGITS[(group >> 12) & 63]);
-        out.push_back(DIGITS[(group >> 6) & 63]);
-        out.push_back(DIGITS[group & 63]);
+        out.push_back(left > 1 ? DIGITS[(group >> 6) & 63] : '=');
+        out.push_back(left > 2 ? DIGITS[group & 63] : '=');
     }
-    const std::size_t left = bytes.size() - at;
-    if (left == 0) {
-        return;
-    }
-    std::uint32_t group = static_cast<std::uint8_t>(bytes[at]) << 16;
-    if (left == 2) {
-        group |= static_cast<std::uint8_t>(bytes[at + 1]) << 8;
-    }
-    out.push_back(DIGITS[(group >> 18) & 63]);
-    out.push_back(DIGITS[(group >> 12) & 63]);
-    out.push_back(left == 2 ? DIGITS[(group >> 6) & 63] : '=');
-    out.push_back('=');
 }
 
 } // namespace nlnm

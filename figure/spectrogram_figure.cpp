@@ -181,7 +181,7 @@ IndexedImage cellRaster(const SpectrogramFigure& figure, const SideAxis& axis) {
             std::upper_bound(axis.edges.begin(), axis.edges.end(), value) - axis.edges.begin() - 1);
         const std::size_t row = axis.rows[cell];
         std::uint8_t* pixels =
-            image.pixels.data() + static_cast<std::size_t>(pixelRow) * image.width;
+            image.pixels.data() + static_cast<std::size_t>(pixelRow * image.width);
         for (std::int64_t column = 0; column < grid.columnCount; ++column) {
             std::fill_n(pixels + column * repeats, repeats,
                         scaleIndex(figure, spectrogramLevel(grid, column, row)));

@@ -76,14 +76,15 @@ std::vector<std::uint8_t> pngPixels(const std::string& idat, int width, int heig
         return {};
     }
     std::vector<std::uint8_t> pixels;
-    for (int row = 0; row < height; ++row) {
+    const auto columns = static_cast<std::size_t>(width);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row) {
         const auto filter = static_cast<unsigned char>(raw[rowBytes * row]);
-        for (int x = 0; x < width; ++x) {
+        for (std::size_t x = 0; x < columns; ++x) {
             auto value = static_cast<std::uint8_t>(raw[rowBytes * row + 1 + x]);
             if (filter == 1 && x > 0) {
                 value = static_cast<std::uint8_t>(value + pixels.back());
             } else if (filter == 2 && row > 0) {
-                value = static_cast<std::uint8_t>(value + pixels[pixels.size() - width]);
+                value = static_cast<std::uint8_t>(value + pixels[pixels.size() - columns]);
             } else if (filter > 2) {
                 return {};
             }
