@@ -11,6 +11,7 @@
 #include "program/noise_picture.hpp"
 #include "program/one_shot.hpp"
 #include "program/options.hpp"
+#include "program/spectrogram_picture.hpp"
 #include "program/station_windows.hpp"
 #include "program/time_picture.hpp"
 
@@ -194,11 +195,22 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
         settings.stationFiles.push_back(file);
         anyHistogram = anyHistogram || kind == PsdFileKind::HISTOGRAM;
         anyWindows = anyWindows || kind != PsdFileKind::HISTOGRAM;
-        if (kind != PsdFileKind::HISTOGRAM) {
-            if (!settings.timePicturePath.empty()) {
-                settings.timeWindowedFiles.push_back(file);
-            }
+        if (kind != PsdFileKind::HISTOGRAM && !settings.timePicturePath.empty()) {
+            settings.timeWindowedFiles.push_back(file);
+        }
+        if (kind != PsdFileKind::HISTOGRAM && !settings.spectrogramPath.empty()) {
+            settings.spectrogramFiles.push_back(file);
+        }
+        // A spectrogram drawn alone reads its files itself, and says their faults: no curve of
+        // them is drawn.
+        settings.spectrogramSaysFaults = settings.spectrogramOnly && settings.picturePath.empty() &&
+                                         settings.timePicturePath.empty() &&
+                                         settings.percentiles.empty();
+        if (kind != PsdFileKind::HISTOGRAM && !settings.spectrogramSaysFaults) {
             (windowsAnswered ? settings.windowedFiles : curvesOfWindows).push_back(file);
+            continue;
+        }
+        if (kind != PsdFileKind::HISTOGRAM) {
             continue;
         }
         std::vector<ModelTable> curves;
@@ -206,6 +218,12 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
             !addCurvesOfRun(settings, curves, path, errors)) {
             return false;
         }
+    }
+    if (!settings.spectrogramPath.empty() && !anyWindows) {
+        writeMessage(errors, "--plot-spectrogram draws a station's windows: no --psd file holds "
+                             "any; see " +
+                                 std::string(PROGRAM_NAME) + " --help");
+        return false;
     }
     // The windows of every file at once, so that a target's windows in several files (a file a
     // month) give one curve each.
@@ -231,8 +249,9 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
     return true;
 }
 
-// Whether the picture's file is one that the run reads: a curve file, a bands file, or the file
-// behind standard input (the same device and inode), which writing the picture would replace.
+// Whether the picture's file `path` is one that the run reads: a curve file, a bands file, or the
+// file behind standard input (the same device and inode), which writing the picture would
+// replace.
 bool pictureIsAnInput(const RunSettings& settings, const std::string& path,
                       const ProgramStreams& streams) {
     struct stat picture {};
@@ -257,8 +276,8 @@ bool pictureIsAnInput(const RunSettings& settings, const std::string& path,
     return false;
 }
 
-// Whether the picture's file is the regular file behind standard output (the same device and
-// inode, through links too), as with --plot out.csv > out.csv: the picture would replace the
+// Whether the picture's file `path` is the regular file behind standard output (the same device
+// and inode, through links too), as with --plot out.csv > out.csv: the picture would replace the
 // answers written there.
 bool pictureIsTheOutput(const std::string& path, const ProgramStreams& streams) {
     struct stat picture {};
@@ -356,6 +375,23 @@ int writeTimePictureOfRun(const RunSettings& settings, const PictureBands& answe
     return writeTimePicture(windows, bands, errors) ? STATUS_ANSWERED : STATUS_REFUSED;
 }
 
+// What is wrong with the spectrogram's options, or empty. Levels above 0 dB are dB against
+// the NLNM, which only the spectrogram draws.
+std::string spectrogramFault(const RunSettings& settings) {
+    if (settings.spectrogramVersusNlnm && settings.spectrogramPath.empty()) {
+        return "--plot-versus nlnm colours the spectrogram: it needs --plot-spectrogram FILE";
+    }
+    if (!settings.spectrogramPath.empty() && settings.spectrogramPath == settings.picturePath) {
+        return "--plot and --plot-spectrogram write two pictures: they need two files";
+    }
+    if (settings.pictureAxes.upperLevel > 0 &&
+        (!settings.spectrogramVersusNlnm || !settings.picturePath.empty())) {
+        return "--plot-levels takes DB1,DB2: two different levels in dB from -300 to 0, such as "
+               "-200,-100; up to 300 for the spectrogram with --plot-versus nlnm alone";
+    }
+    return "";
+}
+
 // The run that the whole command line asks for, once every argument is read: the mode, and the
 // faults of options and numbers that do not go together.
 RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers) {
@@ -378,19 +414,27 @@ RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers
         return usageError("--plot-quantity chooses the level of the picture over time: it needs "
                           "--plot-time FILE");
     }
-    if (!settings.timePicturePath.empty() && settings.timePicturePath == settings.picturePath) {
-        return usageError("--plot and --plot-time write two pictures: not to the same file");
+    if (!settings.timePicturePath.empty() &&
+        (settings.timePicturePath == settings.picturePath ||
+         settings.timePicturePath == settings.spectrogramPath)) {
+        return usageError("--plot-time and another picture write two pictures: not to the same "
+                          "file");
     }
-    if (reading.pictureShaped && settings.picturePath.empty() && settings.timePicturePath.empty()) {
+    if (reading.pictureShaped && settings.picturePath.empty() && settings.timePicturePath.empty() &&
+        settings.spectrogramPath.empty()) {
         return usageError("--plot-periods, --plot-levels, --plot-axis and --plot-title shape the "
                           "picture: they need --plot FILE");
     }
-    // The picture over time has no period axis: --plot-periods and --plot-axis shape --plot's.
+    // The picture over time has no period axis: --plot-periods and --plot-axis shape --plot's
+    // and the spectrogram's.
     const FigureAxes& axes = settings.pictureAxes;
-    if (settings.picturePath.empty() &&
+    if (settings.picturePath.empty() && settings.spectrogramPath.empty() &&
         (axes.periods.shorter != 0 || axes.periods.longer != 0 || axes.frequencyBelow)) {
         return usageError("--plot-periods and --plot-axis shape the period axis of --plot FILE: "
                           "the picture over time has none");
+    }
+    if (const std::string fault = spectrogramFault(settings); !fault.empty()) {
+        return usageError(fault);
     }
     if (settings.levels && (csv || reading.curve)) {
         return usageError(csv ? "--levels adds lines to the answers: the CSV table's columns "
@@ -428,6 +472,8 @@ RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers
         settings.request.second = numbers[1];
     }
     settings.mode = csv ? Mode::CSV : settings.bandGiven ? Mode::ONE_BAND : Mode::DIALOGUE;
+    // A spectrogram without a band to answer is all the run draws: no conversation.
+    settings.spectrogramOnly = settings.mode == Mode::DIALOGUE && !settings.spectrogramPath.empty();
     return std::move(settings);
 }
 
@@ -464,7 +510,8 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         return STATUS_USAGE_ERROR;
     }
     const bool answers = settings.mode != Mode::HELP && settings.mode != Mode::VERSION;
-    for (const std::string* path : {&settings.picturePath, &settings.timePicturePath}) {
+    for (const std::string* path :
+         {&settings.picturePath, &settings.timePicturePath, &settings.spectrogramPath}) {
         if (answers && pictureIsAnInput(settings, *path, streams)) {
             writeMessage(streams.errors, "the picture would overwrite an input of this run", *path);
             return STATUS_USAGE_ERROR;
@@ -532,8 +579,15 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         writePicture(picture, answered);
         break;
     case Mode::DIALOGUE:
+        if (settings.spectrogramOnly) {
+            writePicture(picture, answered);
+            break;
+        }
         status = runDialogueMode(settings, pictureTables, streams, picture);
         break;
+    }
+    if (!settings.spectrogramPath.empty()) {
+        status = std::max(status, writeSpectrogram(settings, streams.errors));
     }
     // A picture that could not be written fails the run; the answers are whole all the same.
     if (picture.failed) {

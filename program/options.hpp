@@ -26,6 +26,8 @@ enum class OptionId {
     PLOT_LEVELS,
     PLOT_AXIS,
     PLOT_TITLE,
+    PLOT_SPECTROGRAM,
+    PLOT_VERSUS,
     CURVE,
     LEVELS,
     PERCENTILES,

@@ -72,6 +72,13 @@ struct RunSettings {
     // picture of its density; and the names of the curves made of them, which it replaces.
     std::vector<WindowedFile> stationFiles;
     std::vector<std::string> stationCurveNames;
+    // --plot-spectrogram FILE, empty for none; the run's files of windows that it draws,
+    // whatever the mode; --plot-versus nlnm.
+    std::string spectrogramPath;
+    std::vector<WindowedFile> spectrogramFiles;
+    bool spectrogramVersusNlnm = false;
+    bool spectrogramOnly = false;       // no band and no mode: the spectrogram alone, no dialogue
+    bool spectrogramSaysFaults = false; // its files are read for nothing else
     // What is wrong with the command line, for its message; empty for a sound one.
     std::string usageError;
 };

@@ -93,6 +93,21 @@ int forEachWindow(const RunSettings& settings, bool namedWithStart, std::ostream
     return STATUS_ANSWERED;
 }
 
+int forEachFileWindow(const std::vector<WindowedFile>& files, const WindowSelection& selection,
+                      std::ostream& errors,
+                      const std::function<void(const PsdWindow&, const WindowedFile&)>& take) {
+    for (const WindowedFile& file : files) {
+        const int status = readWindows(file, selection, errors, [&](const PsdWindow& window) {
+            take(window, file);
+            return true;
+        });
+        if (status != STATUS_ANSWERED) {
+            return status;
+        }
+    }
+    return STATUS_ANSWERED;
+}
+
 int forEachWindowBatch(const RunSettings& settings, std::size_t batchSize, std::ostream& errors,
                        const std::function<bool(const std::vector<PendingWindow>&)>& answer) {
     std::vector<PendingWindow> batch;

@@ -25,6 +25,12 @@ struct TakenWindow {
 int forEachWindow(const RunSettings& settings, bool namedWithStart, std::ostream& errors,
                   const std::function<bool(const TakenWindow&)>& answer);
 
+// Reads the windows of `files` in turn, each that `selection` takes given to `take` with its
+// file; the status as forEachWindow has it, its faults said on `errors`.
+int forEachFileWindow(const std::vector<WindowedFile>& files, const WindowSelection& selection,
+                      std::ostream& errors,
+                      const std::function<void(const PsdWindow&, const WindowedFile&)>& take);
+
 // A window read and taken, kept with the name its curve goes by until its batch is answered.
 struct PendingWindow {
     PsdWindow window;
