@@ -614,7 +614,7 @@ void appendColourBar(std::string& out, const NoiseFigure& figure, const FigureLa
         return;
     }
     const double top = layout.colourBarTop + COLOUR_BAR_GAP;
-    const double step = COLOUR_BAR_WIDTH / DENSITY_STEPS;
+    const double step = DENSITY_BAR_WIDTH / DENSITY_STEPS;
     for (int k = 0; k < DENSITY_STEPS; ++k) {
         appendCell(out, PLOT_LEFT + k * step, PLOT_LEFT + (k + 1) * step, top,
                    top + COLOUR_BAR_HEIGHT, DENSITY_COLOURS[k]);
@@ -622,7 +622,7 @@ void appendColourBar(std::string& out, const NoiseFigure& figure, const FigureLa
     out += "<rect";
     appendAttribute(out, "x", PLOT_LEFT);
     appendAttribute(out, "y", top);
-    appendAttribute(out, "width", COLOUR_BAR_WIDTH);
+    appendAttribute(out, "width", DENSITY_BAR_WIDTH);
     appendAttribute(out, "height", COLOUR_BAR_HEIGHT);
     out += " fill=\"none\"";
     appendAttribute(out, "stroke", FRAME_COLOUR);
@@ -634,11 +634,11 @@ void appendColourBar(std::string& out, const NoiseFigure& figure, const FigureLa
         const double value = percent * k / 2;
         char text[32];
         std::snprintf(text, sizeof text, value >= 10 || value == 0 ? "%.0f%%" : "%.1f%%", value);
-        appendText(out, PLOT_LEFT + COLOUR_BAR_WIDTH * k / 2, baseline,
+        appendText(out, PLOT_LEFT + DENSITY_BAR_WIDTH * k / 2, baseline,
                    k == 0 ? Anchor::START : (k == 1 ? Anchor::MIDDLE : Anchor::END), LABEL_SIZE,
                    text);
     }
-    appendText(out, PLOT_LEFT + COLOUR_BAR_WIDTH + 12, top + COLOUR_BAR_HEIGHT - 1, Anchor::START,
+    appendText(out, PLOT_LEFT + DENSITY_BAR_WIDTH + 12, top + COLOUR_BAR_HEIGHT - 1, Anchor::START,
                LABEL_SIZE, "share of a frequency's windows in each 1-dB cell");
 }
 

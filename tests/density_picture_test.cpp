@@ -313,7 +313,7 @@ TEST(DensityPictureTest, TheColourBarDarkensStepByStepInPercent) {
     const double y = rendered.layout.colourBarTop + COLOUR_BAR_GAP + COLOUR_BAR_HEIGHT / 2;
     double lastGrey = 256;
     for (int k = 0; k < DENSITY_STEPS; ++k) {
-        const double x = PLOT_LEFT + (k + 0.5) * COLOUR_BAR_WIDTH / DENSITY_STEPS;
+        const double x = PLOT_LEFT + (k + 0.5) * DENSITY_BAR_WIDTH / DENSITY_STEPS;
         const Rgb seen = colourAt(rendered.picture, x, y);
         const Rgb expected = colourFromHex(densityColour((k + 0.5) / DENSITY_STEPS, 1));
         EXPECT_LE(colourDistance(seen, expected), 6) << "step " << k << ": " << hexText(seen);
