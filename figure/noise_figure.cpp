@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
@@ -27,6 +28,12 @@ constexpr int CURVE_COLOUR_COUNT = sizeof CURVE_COLOURS / sizeof CURVE_COLOURS[0
 // solid and told by colour alone, the next seven dashed, and so on; 42 curves in distinct looks.
 constexpr const char* CURVE_DASHES[] = {"", "12 4", "5 4", "12 4 3 4", "3 3", "18 4 3 4 3 4"};
 constexpr int CURVE_DASH_COUNT = sizeof CURVE_DASHES / sizeof CURVE_DASHES[0];
+
+// Viridis reversed, sampled evenly: from a light yellow for the fewest windows to a dark violet
+// for the most, its lightness falling steadily, so that the density reads in grey print too.
+constexpr const char* DENSITY_COLOURS[DENSITY_STEPS] = {
+    "#FDE725", "#D2E21B", "#A5DB36", "#7AD151", "#54C568", "#35B779", "#22A884", "#1F988B",
+    "#23888E", "#2A788E", "#31688E", "#39568C", "#414487", "#472F7D", "#481A6C", "#440154"};
 
 constexpr double LINE_WIDTH = 2;
 // A line's band levels over a grid: half as wide and half as strong as the line itself.
@@ -526,6 +533,115 @@ void appendBands(std::string& out, const NoiseFigure& figure, const FigureLayout
     }
 }
 
+void appendCell(std::string& out, double left, double right, double top, double bottom,
+                const char* colour) {
+    out += "<rect";
+    appendAttribute(out, "x", left);
+    appendAttribute(out, "y", top);
+    appendAttribute(out, "width", right - left);
+    appendAttribute(out, "height", bottom - top);
+    appendAttribute(out, "fill", colour);
+    out += "/>\n";
+}
+
+// The index of the density colour of `share`, -1 for none (white).
+int densityStep(double share, double most) {
+    if (!(share > 0) || !(most > 0)) {
+        return -1;
+    }
+    return std::clamp(static_cast<int>(std::ceil(share / most * DENSITY_STEPS)) - 1, 0,
+                      DENSITY_STEPS - 1);
+}
+
+// Each column's cells inside the plot, a run of cells of one colour as one rectangle, and all the
+// rectangles of a colour in one path, so that a channel-year's density stays a few hundred
+// kilobytes; empty cells are the white below.
+void appendDensity(std::string& out, const NoiseFigure& figure, const FigureLayout& layout) {
+    std::vector<std::string> paths(DENSITY_STEPS);
+    for (const DensityColumn& column : figure.density) {
+        const double a = periodX(layout, column.shorter);
+        const double b = periodX(layout, column.longer);
+        const double left = std::clamp(std::min(a, b), PLOT_LEFT, PLOT_RIGHT);
+        const double right = std::clamp(std::max(a, b), PLOT_LEFT, PLOT_RIGHT);
+        if (!(right > left)) {
+            continue;
+        }
+        std::size_t k = 0;
+        while (k < column.shares.size()) {
+            const int step = densityStep(column.shares[k], figure.densityMost);
+            std::size_t end = k + 1;
+            while (end < column.shares.size() &&
+                   densityStep(column.shares[end], figure.densityMost) == step) {
+                ++end;
+            }
+            const double lower = column.lowestBin + static_cast<double>(k) - 0.5;
+            const double upper = column.lowestBin + static_cast<double>(end) - 0.5;
+            const double top = std::clamp(levelY(layout, upper), PLOT_TOP, PLOT_BOTTOM);
+            const double bottom = std::clamp(levelY(layout, lower), PLOT_TOP, PLOT_BOTTOM);
+            if (step >= 0 && bottom > top) {
+                std::string& data = paths[static_cast<std::size_t>(step)];
+                data += 'M';
+                appendNumber(data, left);
+                data += ' ';
+                appendNumber(data, top);
+                data += 'h';
+                appendNumber(data, right - left);
+                data += 'v';
+                appendNumber(data, bottom - top);
+                data += 'h';
+                appendNumber(data, left - right);
+                data += 'z';
+            }
+            k = end;
+        }
+    }
+    for (int step = 0; step < DENSITY_STEPS; ++step) {
+        if (!paths[static_cast<std::size_t>(step)].empty()) {
+            // Crisp edges: neighbouring cells meet without the light seam that smoothing
+            // their shared edge would leave.
+            out += "<path shape-rendering=\"crispEdges\"";
+            appendAttribute(out, "fill", DENSITY_COLOURS[step]);
+            appendAttribute(out, "d", paths[static_cast<std::size_t>(step)]);
+            out += "/>\n";
+        }
+    }
+}
+
+// The density's colours in a row below the legend, from the least share to `densityMost`,
+// labelled in percent at its ends and middle, with what they are.
+void appendColourBar(std::string& out, const NoiseFigure& figure, const FigureLayout& layout) {
+    if (figure.density.empty()) {
+        return;
+    }
+    const double top = layout.colourBarTop + COLOUR_BAR_GAP;
+    const double step = DENSITY_BAR_WIDTH / DENSITY_STEPS;
+    for (int k = 0; k < DENSITY_STEPS; ++k) {
+        appendCell(out, PLOT_LEFT + k * step, PLOT_LEFT + (k + 1) * step, top,
+                   top + COLOUR_BAR_HEIGHT, DENSITY_COLOURS[k]);
+    }
+    out += "<rect";
+    appendAttribute(out, "x", PLOT_LEFT);
+    appendAttribute(out, "y", top);
+    appendAttribute(out, "width", DENSITY_BAR_WIDTH);
+    appendAttribute(out, "height", COLOUR_BAR_HEIGHT);
+    out += " fill=\"none\"";
+    appendAttribute(out, "stroke", FRAME_COLOUR);
+    appendAttribute(out, "stroke-width", FRAME_WIDTH);
+    out += "/>\n";
+    const double baseline = top + COLOUR_BAR_HEIGHT + LABEL_SIZE + 2;
+    const double percent = 100 * figure.densityMost;
+    for (int k = 0; k <= 2; ++k) {
+        const double value = percent * k / 2;
+        char text[32];
+        std::snprintf(text, sizeof text, value >= 10 || value == 0 ? "%.0f%%" : "%.1f%%", value);
+        appendText(out, PLOT_LEFT + DENSITY_BAR_WIDTH * k / 2, baseline,
+                   k == 0 ? Anchor::START : (k == 1 ? Anchor::MIDDLE : Anchor::END), LABEL_SIZE,
+                   text);
+    }
+    appendText(out, PLOT_LEFT + DENSITY_BAR_WIDTH + 12, top + COLOUR_BAR_HEIGHT - 1, Anchor::START,
+               LABEL_SIZE, "share of a frequency's windows in each 1-dB cell");
+}
+
 // The lowest multiple of the layout's step at or above the lowest level: labels and grid lines
 // sit on round numbers even when the range starts at an odd ten.
 double firstLabelledLevel(const FigureLayout& layout) {
@@ -730,6 +846,10 @@ FigureLayout figureLayout(const NoiseFigure& figure) {
         }
     };
     takeLines(false);
+    for (const DensityColumn& column : figure.density) {
+        takePeriod(periods, column.shorter);
+        takePeriod(periods, column.longer);
+    }
     if (!periods.any()) {
         takeLines(true);
     }
@@ -759,6 +879,16 @@ FigureLayout figureLayout(const NoiseFigure& figure) {
         takeLevels(levels, line.points, layout.shortestLog10, layout.longestLog10);
         takeLevels(levels, line.steps, layout.shortestLog10, layout.longestLog10);
     }
+    // And the density's cells that hold windows, to their edges.
+    for (const DensityColumn& column : figure.density) {
+        for (std::size_t k = 0; k < column.shares.size(); ++k) {
+            if (column.shares[k] > 0) {
+                const double bin = column.lowestBin + static_cast<double>(k);
+                takeLevels(levels, {{column.shorter, bin - 0.5}, {column.longer, bin + 0.5}},
+                           layout.shortestLog10, layout.longestLog10);
+            }
+        }
+    }
     if (levels.any()) {
         layout.lowestLevel =
             std::max(std::floor((levels.low - LEVEL_MARGIN) / 10) * 10, LOWEST_LEVEL_LIMIT);
@@ -778,6 +908,10 @@ FigureLayout figureLayout(const NoiseFigure& figure) {
     const double legendBottom =
         LEGEND_TOP + layout.legendRows * LEGEND_ROW_HEIGHT + LEGEND_BOTTOM_MARGIN;
     layout.height = std::max(FIGURE_MIN_HEIGHT, std::ceil(legendBottom));
+    if (!figure.density.empty()) {
+        layout.colourBarTop = legendBottom;
+        layout.height = std::max(layout.height, std::ceil(legendBottom + COLOUR_BAR_ROOM));
+    }
     return layout;
 }
 
@@ -809,6 +943,11 @@ double levelY(const FigureLayout& layout, double level) {
                              (PLOT_BOTTOM - PLOT_TOP);
 }
 
+const char* densityColour(double share, double most) {
+    const int step = densityStep(share, most);
+    return step < 0 ? "#FFFFFF" : DENSITY_COLOURS[step];
+}
+
 const char* curveColour(int curveIndex) {
     return CURVE_COLOURS[std::max(curveIndex, 0) % CURVE_COLOUR_COUNT];
 }
@@ -830,9 +969,12 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
     out += "</title>\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
 
+    // The bands beneath a density's cells, so that the shade does not wash the cells out; it
+    // shows where no window lies.
     if (!figure.bandTicks) {
         appendBands(out, figure, layout);
     }
+    appendDensity(out, figure, layout);
     appendGrid(out, layout);
     // The long lines share the budget of thinned points: four a column at most.
     const auto longLines =
@@ -851,6 +993,12 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
     }
     for (const FigureLine& line : figure.lines) {
         if (line.kind == LineKind::CURVE) {
+            // Over a density, each curve on a thin white halo, so that it shows on the darkest
+            // cells as on the lightest.
+            if (!figure.density.empty()) {
+                appendPath(out, layout, line.points, {"#FFFFFF", ""}, LINE_WIDTH + 2, 1,
+                           columnWidth);
+            }
             appendLinePath(out, layout, line, columnWidth);
         }
     }
@@ -866,6 +1014,7 @@ void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
     appendEscaped(out, figure.title);
     out += "</text>\n";
     appendLegend(out, figure, layout);
+    appendColourBar(out, figure, layout);
     out += "</svg>\n";
 }
 

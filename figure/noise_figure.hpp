@@ -65,8 +65,23 @@ struct FigureAxes {
     bool frequencyBelow = false;
 };
 
+// One frequency of a probability density: its cells of 1 dB, from `lowestBin` dB up, each with
+// the share (0 to 1) of that frequency's windows whose power rounds to it; across the periods
+// from `shorter` to `longer` (s), the frequency's own share of the axis.
+struct DensityColumn {
+    double shorter;
+    double longer;
+    int lowestBin;
+    std::vector<double> shares;
+};
+
 struct NoiseFigure {
     std::string title;
+    // A probability density under the lines, each cell coloured by its share on a light-to-dark
+    // scale (white for none), from 0 to `densityMost`, with a colour bar in percent below the
+    // legend; none where empty.
+    std::vector<DensityColumn> density;
+    double densityMost = 0;
     std::vector<FigureLine> lines; // the legend lists them in this order
     // One band gets a clear shade; several get a light one each, translucent so that where
     // they overlap the shade darkens; each band's edges are thin lines over the plot's height,
@@ -126,8 +141,9 @@ struct FigureLayout {
     // log10 of the period axis's ends (s): the decades above, or the chosen periods.
     double shortestLog10;
     double longestLog10;
-    bool frequencyBelow; // as the figure's axes say
-    int legendRows = 0;  // the lines in the legend
+    bool frequencyBelow;     // as the figure's axes say
+    int legendRows = 0;      // the lines in the legend
+    double colourBarTop = 0; // the top of a density's colour bar, below the legend; 0 for none
 };
 
 // The layout for `figure`. Unless chosen, the period axis fits the bands' positive finite edges
@@ -157,6 +173,17 @@ const char* curveColour(int curveIndex);
 // Whether `line` has a row in the legend of a figure of `layout`: every line but the old LNM's
 // level, which has one only where at least a pixel of it is drawn inside the plot.
 bool inLegend(const FigureLayout& layout, const FigureLine& line);
+
+// The colour of a density cell of `share` of the windows, where `most` is the darkest share:
+// one of DENSITY_STEPS colours from a light yellow to a dark violet, their lightness falling
+// evenly so that the scale reads in grey too.
+constexpr int DENSITY_STEPS = 16;
+const char* densityColour(double share, double most);
+// The colour bar's height: its bar and its labels under it.
+constexpr double COLOUR_BAR_HEIGHT = 12;
+constexpr double DENSITY_BAR_WIDTH = 320; // from PLOT_LEFT, DENSITY_STEPS colours in a row
+constexpr double COLOUR_BAR_GAP = 4;     // from the layout's colourBarTop to the bar
+constexpr double COLOUR_BAR_ROOM = 46;   // bar, labels and title below the legend
 
 // The colour of the old LNM's dotted line, "#RRGGBB".
 constexpr const char* OLD_LEVEL_COLOUR = "#333333";

@@ -11,7 +11,9 @@
 #include "program/noise_picture.hpp"
 #include "program/one_shot.hpp"
 #include "program/options.hpp"
+#include "program/spectrogram_picture.hpp"
 #include "program/station_windows.hpp"
+#include "program/time_picture.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -120,6 +122,7 @@ bool addCurvesOfRun(RunSettings& settings, std::vector<ModelTable>& curves, cons
         if (!freeCurveName(settings, curve.name, path, errors)) {
             return false;
         }
+        settings.stationCurveNames.emplace_back(curve.name);
         settings.tables.curves.push_back(std::move(curve));
     }
     return true;
@@ -131,6 +134,13 @@ std::vector<PercentileEntry> percentilesOrMedian(const RunSettings& settings) {
         return settings.percentiles;
     }
     return {PercentileEntry{false, 50, "p50"}};
+}
+
+// The lines of a station's density where no --percentiles chooses them: the 10th, 50th and 90th
+// percentiles and the mode.
+std::vector<PercentileEntry> defaultPicturePercentiles() {
+    return {PercentileEntry{false, 10, "p10"}, PercentileEntry{false, 50, "p50"},
+            PercentileEntry{false, 90, "p90"}, PercentileEntry{true, 0, "mode"}};
 }
 
 // A wrong combination of the options that work on a station's windows with the run's files
@@ -182,10 +192,25 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
             continue;
         }
         const WindowedFile file{path, kind, curveName(path)};
+        settings.stationFiles.push_back(file);
         anyHistogram = anyHistogram || kind == PsdFileKind::HISTOGRAM;
         anyWindows = anyWindows || kind != PsdFileKind::HISTOGRAM;
-        if (kind != PsdFileKind::HISTOGRAM) {
+        if (kind != PsdFileKind::HISTOGRAM && !settings.timePicturePath.empty()) {
+            settings.timeWindowedFiles.push_back(file);
+        }
+        if (kind != PsdFileKind::HISTOGRAM && !settings.spectrogramPath.empty()) {
+            settings.spectrogramFiles.push_back(file);
+        }
+        // A spectrogram drawn alone reads its files itself, and says their faults: no curve of
+        // them is drawn.
+        settings.spectrogramSaysFaults = settings.spectrogramOnly && settings.picturePath.empty() &&
+                                         settings.timePicturePath.empty() &&
+                                         settings.percentiles.empty();
+        if (kind != PsdFileKind::HISTOGRAM && !settings.spectrogramSaysFaults) {
             (windowsAnswered ? settings.windowedFiles : curvesOfWindows).push_back(file);
+            continue;
+        }
+        if (kind != PsdFileKind::HISTOGRAM) {
             continue;
         }
         std::vector<ModelTable> curves;
@@ -193,6 +218,12 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
             !addCurvesOfRun(settings, curves, path, errors)) {
             return false;
         }
+    }
+    if (!settings.spectrogramPath.empty() && !anyWindows) {
+        writeMessage(errors, "--plot-spectrogram draws a station's windows: no --psd file holds "
+                             "any; see " +
+                                 std::string(PROGRAM_NAME) + " --help");
+        return false;
     }
     // The windows of every file at once, so that a target's windows in several files (a file a
     // month) give one curve each.
@@ -203,7 +234,14 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
          !addCurvesOfRun(settings, curves, curvesOfWindows.front().path, errors))) {
         return false;
     }
-    const std::string fault = windowOptionsFault(settings, anyWindows, anyHistogram);
+    std::string fault = windowOptionsFault(settings, anyWindows, anyHistogram);
+    if (fault.empty() && !settings.timePicturePath.empty()) {
+        if (settings.mode != Mode::CSV && settings.mode != Mode::ONE_BAND) {
+            fault = "--plot-time draws bands over time: it needs --csv or the band F1 F2";
+        } else if (!anyWindows) {
+            fault = "--plot-time draws a station's windows: no --psd file holds any";
+        }
+    }
     if (!fault.empty()) {
         writeMessage(errors, fault + "; see " + std::string(PROGRAM_NAME) + " --help");
         return false;
@@ -211,11 +249,13 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
     return true;
 }
 
-// Whether the picture's file is one that the run reads: a curve file, a bands file, or the file
-// behind standard input (the same device and inode), which writing the picture would replace.
-bool pictureIsAnInput(const RunSettings& settings, const ProgramStreams& streams) {
+// Whether the picture's file `path` is one that the run reads: a curve file, a bands file, or the
+// file behind standard input (the same device and inode), which writing the picture would
+// replace.
+bool pictureIsAnInput(const RunSettings& settings, const std::string& path,
+                      const ProgramStreams& streams) {
     struct stat picture {};
-    if (settings.picturePath.empty() || stat(settings.picturePath.c_str(), &picture) != 0) {
+    if (path.empty() || stat(path.c_str(), &picture) != 0) {
         return false;
     }
     const auto same = [&picture](const struct stat& input) {
@@ -236,15 +276,15 @@ bool pictureIsAnInput(const RunSettings& settings, const ProgramStreams& streams
     return false;
 }
 
-// Whether the picture's file is the regular file behind standard output (the same device and
-// inode, through links too), as with --plot out.csv > out.csv: the picture would replace the
+// Whether the picture's file `path` is the regular file behind standard output (the same device
+// and inode, through links too), as with --plot out.csv > out.csv: the picture would replace the
 // answers written there.
-bool pictureIsTheOutput(const RunSettings& settings, const ProgramStreams& streams) {
+bool pictureIsTheOutput(const std::string& path, const ProgramStreams& streams) {
     struct stat picture {};
     struct stat output {};
-    return !settings.picturePath.empty() && streams.outputDescriptor >= 0 &&
+    return !path.empty() && streams.outputDescriptor >= 0 &&
            fstat(streams.outputDescriptor, &output) == 0 && S_ISREG(output.st_mode) &&
-           stat(settings.picturePath.c_str(), &picture) == 0 && output.st_dev == picture.st_dev &&
+           stat(path.c_str(), &picture) == 0 && output.st_dev == picture.st_dev &&
            output.st_ino == picture.st_ino;
 }
 
@@ -266,7 +306,8 @@ RunSettings curveListing(RunSettings settings, bool csv, std::string_view gridOp
 }
 
 // The dialogue on the program's streams, with its picture redrawn as it goes.
-int runDialogueMode(const RunSettings& settings, ProgramStreams streams, PictureTarget& picture) {
+int runDialogueMode(const RunSettings& settings, const NoiseTables& pictureTables,
+                    ProgramStreams streams, PictureTarget& picture) {
     streams.input.fileConventions = false;
     // A terminal echoes what is typed; for piped answers the console writes them back. A
     // person at a terminal, both ways, edits the answers and calls back earlier ones.
@@ -277,7 +318,7 @@ int runDialogueMode(const RunSettings& settings, ProgramStreams streams, Picture
         // The lines alone at the start, then each answered band, so that a viewer that
         // reloads the file follows the session.
         drawSession = [&](const FrequencyBand* band) {
-            writePicture(picture, settings.tables,
+            writePicture(picture, pictureTables,
                          band != nullptr ? std::vector<FrequencyBand>{*band}
                                          : std::vector<FrequencyBand>{});
         };
@@ -315,6 +356,42 @@ std::optional<std::string> readOperand(std::string_view argument, CommandLineRea
     return std::nullopt;
 }
 
+// The picture over time of the run's windows over its answered bands, read again for it;
+// STATUS_REFUSED where it cannot be written.
+int writeTimePictureOfRun(const RunSettings& settings, const PictureBands& answered,
+                          std::ostream& errors) {
+    if (settings.timePicturePath.empty()) {
+        return STATUS_ANSWERED;
+    }
+    RunSettings windows = settings;
+    windows.windowedFiles = settings.timeWindowedFiles;
+    const std::vector<FrequencyBand> bands = !answered.kept.empty() || answered.count == 0
+                                                 ? answered.kept
+                                                 : std::vector<FrequencyBand>{answered.first};
+    if (bands.empty()) {
+        writeMessage(errors, "no band is answered: no picture over time", settings.timePicturePath);
+        return STATUS_REFUSED;
+    }
+    return writeTimePicture(windows, bands, errors) ? STATUS_ANSWERED : STATUS_REFUSED;
+}
+
+// What is wrong with the spectrogram's options, or empty. Levels above 0 dB are dB against
+// the NLNM, which only the spectrogram draws.
+std::string spectrogramFault(const RunSettings& settings) {
+    if (settings.spectrogramVersusNlnm && settings.spectrogramPath.empty()) {
+        return "--plot-versus nlnm colours the spectrogram: it needs --plot-spectrogram FILE";
+    }
+    if (!settings.spectrogramPath.empty() && settings.spectrogramPath == settings.picturePath) {
+        return "--plot and --plot-spectrogram write two pictures: they need two files";
+    }
+    if (settings.pictureAxes.upperLevel > 0 &&
+        (!settings.spectrogramVersusNlnm || !settings.picturePath.empty())) {
+        return "--plot-levels takes DB1,DB2: two different levels in dB from -300 to 0, such as "
+               "-200,-100; up to 300 for the spectrogram with --plot-versus nlnm alone";
+    }
+    return "";
+}
+
 // The run that the whole command line asks for, once every argument is read: the mode, and the
 // faults of options and numbers that do not go together.
 RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers) {
@@ -333,9 +410,31 @@ RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers
         asked.tables = std::move(settings.tables);
         return asked;
     }
-    if (reading.pictureShaped && settings.picturePath.empty()) {
+    if (reading.quantityGiven && settings.timePicturePath.empty()) {
+        return usageError("--plot-quantity chooses the level of the picture over time: it needs "
+                          "--plot-time FILE");
+    }
+    if (!settings.timePicturePath.empty() &&
+        (settings.timePicturePath == settings.picturePath ||
+         settings.timePicturePath == settings.spectrogramPath)) {
+        return usageError("--plot-time and another picture write two pictures: not to the same "
+                          "file");
+    }
+    if (reading.pictureShaped && settings.picturePath.empty() && settings.timePicturePath.empty() &&
+        settings.spectrogramPath.empty()) {
         return usageError("--plot-periods, --plot-levels, --plot-axis and --plot-title shape the "
                           "picture: they need --plot FILE");
+    }
+    // The picture over time has no period axis: --plot-periods and --plot-axis shape --plot's
+    // and the spectrogram's.
+    const FigureAxes& axes = settings.pictureAxes;
+    if (settings.picturePath.empty() && settings.spectrogramPath.empty() &&
+        (axes.periods.shorter != 0 || axes.periods.longer != 0 || axes.frequencyBelow)) {
+        return usageError("--plot-periods and --plot-axis shape the period axis of --plot FILE: "
+                          "the picture over time has none");
+    }
+    if (const std::string fault = spectrogramFault(settings); !fault.empty()) {
+        return usageError(fault);
     }
     if (settings.levels && (csv || reading.curve)) {
         return usageError(csv ? "--levels adds lines to the answers: the CSV table's columns "
@@ -373,6 +472,8 @@ RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers
         settings.request.second = numbers[1];
     }
     settings.mode = csv ? Mode::CSV : settings.bandGiven ? Mode::ONE_BAND : Mode::DIALOGUE;
+    // A spectrogram without a band to answer is all the run draws: no conversation.
+    settings.spectrogramOnly = settings.mode == Mode::DIALOGUE && !settings.spectrogramPath.empty();
     return std::move(settings);
 }
 
@@ -409,15 +510,17 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         return STATUS_USAGE_ERROR;
     }
     const bool answers = settings.mode != Mode::HELP && settings.mode != Mode::VERSION;
-    if (answers && pictureIsAnInput(settings, streams)) {
-        writeMessage(streams.errors, "the picture would overwrite an input of this run",
-                     settings.picturePath);
-        return STATUS_USAGE_ERROR;
-    }
-    if (answers && pictureIsTheOutput(settings, streams)) {
-        writeMessage(streams.errors, "the picture would overwrite the output of this run",
-                     settings.picturePath);
-        return STATUS_USAGE_ERROR;
+    for (const std::string* path :
+         {&settings.picturePath, &settings.timePicturePath, &settings.spectrogramPath}) {
+        if (answers && pictureIsAnInput(settings, *path, streams)) {
+            writeMessage(streams.errors, "the picture would overwrite an input of this run", *path);
+            return STATUS_USAGE_ERROR;
+        }
+        if (answers && pictureIsTheOutput(*path, streams)) {
+            writeMessage(streams.errors, "the picture would overwrite the output of this run",
+                         *path);
+            return STATUS_USAGE_ERROR;
+        }
     }
     if (answers && !loadCurves(settings, streams.errors)) {
         return STATUS_USAGE_ERROR;
@@ -427,20 +530,32 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
                           settings.pictureTitle};
     // The bands answered, for the picture, in room that does not grow with them; none are
     // taken without one.
-    // A station's windows answered one by one are drawn as each target's median. The files are
-    // read again for it, quietly: what is wrong in them is said as their rows are written, and
-    // a median that makes no curve is left out of the picture.
+    // A station's files are drawn as their probability density, with its percentile lines in
+    // place of the curves the files made. The files are read again for it, quietly: what is
+    // wrong in them is said as their rows are written, and a density that cannot be gathered is
+    // left out of the picture.
     NoiseTables pictureTables = settings.tables;
-    if (!picture.path.empty()) {
+    if (!picture.path.empty() && !settings.stationFiles.empty()) {
         std::ostream quiet(nullptr);
-        std::vector<ModelTable> medians;
-        if (addWindowPercentileCurves(settings, settings.windowedFiles,
-                                      percentilesOrMedian(settings), medians, quiet)) {
-            pictureTables.curves.insert(pictureTables.curves.end(), medians.begin(), medians.end());
+        std::vector<TargetDensity> densities;
+        if (addWindowDensities(settings, settings.stationFiles, densities, quiet)) {
+            picture.density =
+                densityLayer(densities, settings.percentiles.empty() ? defaultPicturePercentiles()
+                                                                     : settings.percentiles);
         }
+        const std::vector<std::string>& names = settings.stationCurveNames;
+        pictureTables.curves.erase(std::remove_if(pictureTables.curves.begin(),
+                                                  pictureTables.curves.end(),
+                                                  [&names](const ModelTable& curve) {
+                                                      return std::find(names.begin(), names.end(),
+                                                                       curve.name) != names.end();
+                                                  }),
+                                   pictureTables.curves.end());
     }
     PictureBands answered = pictureBands(pictureTables, settings.pictureAxes);
-    PictureBands* keptBands = picture.path.empty() ? nullptr : &answered;
+    // The time picture takes its bands from the same record of the answered bands.
+    PictureBands* keptBands =
+        picture.path.empty() && settings.timePicturePath.empty() ? nullptr : &answered;
     switch (settings.mode) {
     case Mode::HELP:
         streams.output << helpText();
@@ -452,18 +567,27 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
     case Mode::ONE_BAND:
         status = answerRequestedBands(settings, streams, keptBands);
         writePicture(picture, answered);
+        status = std::max(status, writeTimePictureOfRun(settings, answered, streams.errors));
         break;
     case Mode::CSV:
         status = writeCsvTable(settings, streams, keptBands);
         writePicture(picture, answered);
+        status = std::max(status, writeTimePictureOfRun(settings, answered, streams.errors));
         break;
     case Mode::CURVE:
         writeCurveListing(settings.tables, settings.curvePoints, streams.output);
         writePicture(picture, answered);
         break;
     case Mode::DIALOGUE:
-        status = runDialogueMode(settings, streams, picture);
+        if (settings.spectrogramOnly) {
+            writePicture(picture, answered);
+            break;
+        }
+        status = runDialogueMode(settings, pictureTables, streams, picture);
         break;
+    }
+    if (!settings.spectrogramPath.empty()) {
+        status = std::max(status, writeSpectrogram(settings, streams.errors));
     }
     // A picture that could not be written fails the run; the answers are whole all the same.
     if (picture.failed) {

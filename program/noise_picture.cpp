@@ -5,6 +5,7 @@
 #include "figure/picture_file.hpp"
 #include "noise/noise_curve.hpp"
 #include "program/messages.hpp"
+#include "station/utc_time.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -53,13 +54,6 @@ PeriodSpan periodSpan(const FrequencyBand& band) {
         return {band.shorterPeriod, band.longerPeriod};
     }
     return {1 / band.f2, band.f1 > 0 ? 1 / band.f1 : INFINITY};
-}
-
-std::string bandName(const FrequencyBand& band) {
-    if (band.inPeriods) {
-        return noteNumber(band.shorterPeriod) + " to " + noteNumber(band.longerPeriod) + " s";
-    }
-    return noteNumber(band.f1) + " to " + noteNumber(band.f2) + " Hz";
 }
 
 std::string title(const PictureBands& bands) {
@@ -225,6 +219,95 @@ std::string legendFigure(double x) {
     return exponent == 0 ? digits : digits + "e" + noteNumber(exponent);
 }
 
+DensityLayer densityLayer(const std::vector<TargetDensity>& targets,
+                          const std::vector<PercentileEntry>& entries) {
+    DensityLayer layer;
+    if (targets.empty()) {
+        return layer;
+    }
+    const PsdHistogram& first = targets.front().histogram;
+    const std::vector<double>& frequencies = first.frequencies;
+    const std::size_t count = std::min(frequencies.size(), first.bins.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::vector<PsdHistogram::Bin>& bins = first.bins[k];
+        long long total = 0;
+        for (const PsdHistogram::Bin& bin : bins) {
+            total += std::max(bin.hits, 0LL);
+        }
+        if (total == 0 || !(frequencies[k] > 0)) {
+            continue;
+        }
+        // Halfway in log to the neighbours; the ends as far out as their inner halves.
+        const double period = 1 / frequencies[k];
+        const double higher = k + 1 < count ? 1 / frequencies[k + 1] : 0;
+        const double lower = k > 0 ? 1 / frequencies[k - 1] : 0;
+        const double shorter = higher > 0  ? std::sqrt(period * higher)
+                               : lower > 0 ? period * period / std::sqrt(period * lower)
+                                           : period / std::sqrt(2.0);
+        const double longer = lower > 0 ? std::sqrt(period * lower) : period * period / shorter;
+        DensityColumn column{shorter, longer, bins.front().power, {}};
+        column.shares.assign(static_cast<std::size_t>(bins.back().power - bins.front().power) + 1,
+                             0);
+        for (const PsdHistogram::Bin& bin : bins) {
+            const double share =
+                static_cast<double>(std::max(bin.hits, 0LL)) / static_cast<double>(total);
+            column.shares[static_cast<std::size_t>(bin.power - column.lowestBin)] = share;
+            layer.most = std::max(layer.most, share);
+        }
+        layer.columns.push_back(std::move(column));
+    }
+    // The span to the minute where it is shorter than two days ("2013-01-06 00:00"), else to
+    // the day ("2013-01-06"), which a title of months needs.
+    const bool days = first.start != NO_TIME && first.end != NO_TIME &&
+                      first.end - first.start >= 2 * 86400LL * 1000000;
+    const auto timeText = [days](UtcMicros time) {
+        if (time == NO_TIME) {
+            return std::string("?");
+        }
+        std::string text = utcTimeText(time).substr(0, days ? 10 : 16);
+        std::replace(text.begin(), text.end(), 'T', ' ');
+        return text;
+    };
+    const TargetDensity& shown = targets.front();
+    const std::string rest = ": " + std::to_string(shown.windowCount) +
+                             (shown.windowCount == 1 ? " window, " : " windows, ") +
+                             timeText(first.start) + "–" + timeText(first.end) + " UTC";
+    // The target's name cut to what leaves the title within TITLE_CHARACTERS (its bytes, at
+    // least as many as its characters, but the dash's three), and never to fewer than 12, so
+    // that it keeps within the picture's width in its bold type.
+    constexpr std::size_t TITLE_CHARACTERS = 74 + 2;
+    const std::string start = "PDF of ";
+    const std::size_t room =
+        std::max<std::size_t>(12, TITLE_CHARACTERS > start.size() + rest.size()
+                                      ? TITLE_CHARACTERS - start.size() - rest.size()
+                                      : 0);
+    std::string name = printableText(first.target);
+    if (name.size() > room) {
+        std::size_t cut = room - 1;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        name = name.substr(0, cut) + "…";
+    }
+    layer.title = start + name + rest;
+    int curveIndex = 0;
+    for (const TargetDensity& target : targets) {
+        for (const PercentileCurve& curve :
+             histogramCurves(target.histogram, target.histogram.target, entries)) {
+            FigureLine line;
+            line.name = printableText(curve.name);
+            line.kind = LineKind::CURVE;
+            line.curveIndex = curveIndex++;
+            for (std::size_t k = 0; k < curve.frequencies.size(); ++k) {
+                line.points.push_back({1 / curve.frequencies[k], curve.levels[k]});
+            }
+            std::reverse(line.points.begin(), line.points.end()); // in rising period
+            layer.lines.push_back(std::move(line));
+        }
+    }
+    return layer;
+}
+
 PictureBands pictureBands(const NoiseTables& tables, const FigureAxes& axes) {
     PictureBands bands;
     bands.tables = &tables;
@@ -345,17 +428,33 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
     return noiseFigure(picture);
 }
 
-void writePicture(PictureTarget& target, const PictureBands& bands) {
-    if (target.path.empty()) {
-        return;
-    }
+NoiseFigure pictureFigure(const PictureTarget& target, const PictureBands& bands) {
     NoiseFigure figure = noiseFigure(bands);
+    if (!target.density.title.empty()) {
+        const auto curves =
+            std::count_if(figure.lines.begin(), figure.lines.end(),
+                          [](const FigureLine& line) { return line.kind == LineKind::CURVE; });
+        for (FigureLine line : target.density.lines) {
+            line.curveIndex += static_cast<int>(curves);
+            figure.lines.push_back(std::move(line));
+        }
+        figure.density = target.density.columns;
+        figure.densityMost = target.density.most;
+        figure.title = target.density.title;
+    }
     figure.axes = target.axes;
     if (!target.title.empty()) {
         figure.title = target.title;
     }
+    return figure;
+}
+
+void writePicture(PictureTarget& target, const PictureBands& bands) {
+    if (target.path.empty()) {
+        return;
+    }
     std::string svg;
-    writeFigureSvg(figure, svg);
+    writeFigureSvg(pictureFigure(target, bands), svg);
     const std::string why = writeFileWhole(target.path, svg);
     if (!why.empty()) {
         writeMessage(*target.errors, why, target.path);
@@ -373,6 +472,13 @@ void writePicture(PictureTarget& target, const NoiseTables& tables,
         addPictureBand(picture, band);
     }
     writePicture(target, picture);
+}
+
+std::string bandName(const FrequencyBand& band) {
+    if (band.inPeriods) {
+        return noteNumber(band.shorterPeriod) + " to " + noteNumber(band.longerPeriod) + " s";
+    }
+    return noteNumber(band.f1) + " to " + noteNumber(band.f2) + " Hz";
 }
 
 } // namespace nlnm

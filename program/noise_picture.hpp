@@ -7,6 +7,7 @@
 #include "bands/band_entry.hpp"
 #include "figure/figure_data.hpp"
 #include "figure/noise_figure.hpp"
+#include "station/window_statistics.hpp"
 
 #include <cstddef>
 #include <iosfwd>
@@ -15,6 +16,21 @@
 
 namespace nlnm {
 
+// A station's probability density for the picture: the first target's cells, each target's
+// percentile and mode lines, and a title that says the target, its time span and its windows.
+struct DensityLayer {
+    std::string title;
+    std::vector<DensityColumn> columns;
+    double most = 0;               // the largest share of any cell
+    std::vector<FigureLine> lines; // CURVE lines, numbered from 0
+};
+
+// The layer of `targets` (none drawn where empty): the first target's density, each frequency's
+// cells across the periods halfway (in log) to its neighbours', its shares of that frequency's
+// hits; and each target's lines of `entries` (percentiles and the mode) from its histogram.
+DensityLayer densityLayer(const std::vector<TargetDensity>& targets,
+                          const std::vector<PercentileEntry>& entries);
+
 // Where the picture goes, and how writing it went.
 struct PictureTarget {
     std::string path;     // FILE of --plot; empty for no picture
@@ -22,6 +38,8 @@ struct PictureTarget {
     bool failed = false;  // a picture could not be written
     FigureAxes axes{};    // the axes the user chose
     std::string title{};  // the title the user chose; empty for the run's own
+    // A station's density under the lines, its lines after the run's curves; empty for none.
+    DensityLayer density{};
 };
 
 // The bands of a run as the picture needs them, taken as they come in room that does not grow
@@ -66,6 +84,13 @@ NoiseFigure noiseFigure(const NoiseTables& tables, const std::vector<FrequencyBa
 // for what rounds up to ten, "1.99" without an exponent of 0); 0 and what is not finite as the
 // shortest text.
 std::string legendFigure(double x);
+
+// The figure that writePicture draws: the figure of `bands`, with the target's density under its
+// lines and the density's lines after its curves, on the target's axes, under its title.
+NoiseFigure pictureFigure(const PictureTarget& target, const PictureBands& bands);
+
+// A band as the pictures name it: "0.1 to 1 Hz", or "1 to 10 s" for a band given in periods.
+std::string bandName(const FrequencyBand& band);
 
 // Writes the figure to the target's file whole, or says why not on its errors and marks it
 // failed; nothing without a path.

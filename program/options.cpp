@@ -216,7 +216,8 @@ const OptionDefinition OPTIONS[] = {
      }},
     {OptionId::PLOT_LEVELS, "--plot-levels", "", "DB1,DB2", "the picture's levels, in dB",
      [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
-         const std::optional<std::pair<double, double>> levels = spanOf(given, -300, 0);
+         // Up to 300 dB for dB against the NLNM, which the command line settles.
+         const std::optional<std::pair<double, double>> levels = spanOf(given, -300, 300);
          if (!levels) {
              return "--plot-levels takes DB1,DB2: two different levels in dB from -300 to 0, "
                     "such as -200,-100" +
@@ -245,6 +246,28 @@ const OptionDefinition OPTIONS[] = {
          }
          reading.pictureShaped = true;
          reading.settings.pictureTitle = given.value;
+         return "";
+     }},
+    {OptionId::PLOT_SPECTROGRAM, "--plot-spectrogram", "", "FILE",
+     "write the spectrogram of a station's windows to FILE",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing || given.value.empty()) {
+             return "--plot-spectrogram needs the file to write the spectrogram to";
+         }
+         if (given.value == "-") {
+             return "--plot-spectrogram writes to a file: standard output holds the answers";
+         }
+         reading.settings.spectrogramPath = given.value;
+         return "";
+     }},
+    {OptionId::PLOT_VERSUS, "--plot-versus", "", "MODEL",
+     "nlnm: the spectrogram in dB against the NLNM",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing || given.value != "nlnm") {
+             return "--plot-versus takes nlnm, the model the spectrogram's levels are against" +
+                    notGiven(given);
+         }
+         reading.settings.spectrogramVersusNlnm = true;
          return "";
      }},
     {OptionId::CURVE, "--curve", "", "", "write the levels as CSV instead of band answers",
@@ -284,6 +307,30 @@ const OptionDefinition OPTIONS[] = {
     {OptionId::UTC_OFFSET, "--utc-offset", "", "+HH:MM",
      "local time for --hours and --weekdays, east of UTC",
      readSelectionOption<readUtcOffsetOption>},
+    {OptionId::PLOT_TIME, "--plot-time", "", "FILE",
+     "write each band's level over time to FILE, as SVG",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing || given.value.empty()) {
+             return "--plot-time needs the file to write the picture to";
+         }
+         if (given.value == "-") {
+             return "--plot-time writes to a file: standard output holds the answers";
+         }
+         reading.settings.timePicturePath = given.value;
+         return "";
+     }},
+    {OptionId::PLOT_QUANTITY, "--plot-quantity", "", "Q",
+     "its level: acceleration, velocity or displacement",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         for (std::size_t k = 0; k < FIGURE_COUNT; ++k) {
+             if (!given.missing && given.value == ANSWER_FIGURES[k].identifier) {
+                 reading.settings.timeQuantity = k;
+                 reading.quantityGiven = true;
+                 return "";
+             }
+         }
+         return "--plot-quantity is acceleration, velocity or displacement";
+     }},
     {OptionId::END_OF_OPTIONS, "--", "", "",
      "end of the options: what follows are band edges, even -1",
      readFlag<&CommandLineReading::optionsEnded>},

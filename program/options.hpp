@@ -26,6 +26,8 @@ enum class OptionId {
     PLOT_LEVELS,
     PLOT_AXIS,
     PLOT_TITLE,
+    PLOT_SPECTROGRAM,
+    PLOT_VERSUS,
     CURVE,
     LEVELS,
     PERCENTILES,
@@ -35,6 +37,8 @@ enum class OptionId {
     HOURS,
     WEEKDAYS,
     UTC_OFFSET,
+    PLOT_TIME,
+    PLOT_QUANTITY,
     END_OF_OPTIONS,
 };
 
@@ -47,6 +51,7 @@ struct CommandLineReading {
     bool curve = false;
     bool optionsEnded = false;   // after "--", every argument is a band edge or a file
     bool pictureShaped = false;  // an option that shapes the picture was given
+    bool quantityGiven = false;  // --plot-quantity was given
     std::string_view gridOption; // the grid option given, if any
 };
 

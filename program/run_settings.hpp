@@ -55,15 +55,30 @@ struct RunSettings {
     std::string picturePath;                  // --plot FILE; empty for no picture
     FigureAxes pictureAxes;                   // --plot-periods, --plot-levels, --plot-axis
     std::string pictureTitle;                 // --plot-title; empty for the run's own title
+    std::string timePicturePath;              // --plot-time FILE; empty for none
+    std::size_t timeQuantity = 0;             // --plot-quantity: its place in ANSWER_FIGURES
     bool levels = false;                      // --levels: each table's band levels as a line
     // The --psd files of windows, in the order given; their windows are not in `tables`.
     std::vector<WindowedFile> windowedFiles;
+    // Every --psd file of windows, for --plot-time, whether they are answered or made curves.
+    std::vector<WindowedFile> timeWindowedFiles;
     WindowSelection windowSelection;          // --from, --to, --hours, --weekdays, --utc-offset
     std::vector<PercentileEntry> percentiles; // --percentiles; empty where not given
     bool windowStatistics = false;            // --stats
     // The first option given that chooses or sums up a station's windows, for the message
     // where no file has windows.
     std::string_view windowOption;
+    // Every --psd file of a station (windows or a PDF file), in the order given, for the
+    // picture of its density; and the names of the curves made of them, which it replaces.
+    std::vector<WindowedFile> stationFiles;
+    std::vector<std::string> stationCurveNames;
+    // --plot-spectrogram FILE, empty for none; the run's files of windows that it draws,
+    // whatever the mode; --plot-versus nlnm.
+    std::string spectrogramPath;
+    std::vector<WindowedFile> spectrogramFiles;
+    bool spectrogramVersusNlnm = false;
+    bool spectrogramOnly = false;       // no band and no mode: the spectrogram alone, no dialogue
+    bool spectrogramSaysFaults = false; // its files are read for nothing else
     // What is wrong with the command line, for its message; empty for a sound one.
     std::string usageError;
 };

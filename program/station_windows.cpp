@@ -3,6 +3,7 @@
 #include "console/text_console.hpp"
 #include "program/messages.hpp"
 
+#include <algorithm>
 #include <ostream>
 
 namespace nlnm {
@@ -86,6 +87,21 @@ int forEachWindow(const RunSettings& settings, bool namedWithStart, std::ostream
                 return !stopped;
             });
         if (status != STATUS_ANSWERED || stopped) {
+            return status;
+        }
+    }
+    return STATUS_ANSWERED;
+}
+
+int forEachFileWindow(const std::vector<WindowedFile>& files, const WindowSelection& selection,
+                      std::ostream& errors,
+                      const std::function<void(const PsdWindow&, const WindowedFile&)>& take) {
+    for (const WindowedFile& file : files) {
+        const int status = readWindows(file, selection, errors, [&](const PsdWindow& window) {
+            take(window, file);
+            return true;
+        });
+        if (status != STATUS_ANSWERED) {
             return status;
         }
     }
@@ -192,6 +208,41 @@ bool addHistogramCurves(const WindowedFile& file, const std::vector<PercentileEn
                                          histogram.target.empty() ? file.name : histogram.target,
                                          entries),
                          file.path, curves, errors);
+}
+
+bool addWindowDensities(const RunSettings& settings, const std::vector<WindowedFile>& files,
+                        std::vector<TargetDensity>& targets, std::ostream& errors) {
+    for (const WindowedFile& file : files) {
+        if (file.kind != PsdFileKind::HISTOGRAM) {
+            const int status =
+                readWindows(file, settings.windowSelection, errors, [&](const PsdWindow& window) {
+                    addWindowDensity(targets, window, windowTarget(window, file));
+                    return true;
+                });
+            if (status != STATUS_ANSWERED) {
+                return false;
+            }
+            continue;
+        }
+        TargetDensity density;
+        if (const std::optional<PsdFault> fault = readPsdHistogram(file.path, density.histogram)) {
+            writeMessage(errors, fault->why, file.path, fault->line);
+            return false;
+        }
+        if (density.histogram.target.empty()) {
+            density.histogram.target = file.name;
+        }
+        // Each window adds a hit at each of its frequencies: the most hit frequency counts them.
+        for (const std::vector<PsdHistogram::Bin>& bins : density.histogram.bins) {
+            long long hits = 0;
+            for (const PsdHistogram::Bin& bin : bins) {
+                hits += std::max(bin.hits, 0LL);
+            }
+            density.windowCount = std::max(density.windowCount, hits);
+        }
+        targets.push_back(std::move(density));
+    }
+    return true;
 }
 
 std::string windowLineName(const PsdWindow& window, const std::string& target) {

@@ -25,6 +25,12 @@ struct TakenWindow {
 int forEachWindow(const RunSettings& settings, bool namedWithStart, std::ostream& errors,
                   const std::function<bool(const TakenWindow&)>& answer);
 
+// Reads the windows of `files` in turn, each that `selection` takes given to `take` with its
+// file; the status as forEachWindow has it, its faults said on `errors`.
+int forEachFileWindow(const std::vector<WindowedFile>& files, const WindowSelection& selection,
+                      std::ostream& errors,
+                      const std::function<void(const PsdWindow&, const WindowedFile&)>& take);
+
 // A window read and taken, kept with the name its curve goes by until its batch is answered.
 struct PendingWindow {
     PsdWindow window;
@@ -57,5 +63,12 @@ bool addHistogramCurves(const WindowedFile& file, const std::vector<PercentileEn
 // A window's name in the answers' lines: its target and start, "IU.ANMO.00.BHZ
 // 2013-01-06T00:00:00Z".
 std::string windowLineName(const PsdWindow& window, const std::string& target);
+
+// The density of each target of `files` (long tables and XML documents read with the run's
+// selection, each window gathered as it comes; PDF files as they are, a window for each hit of
+// their most hit frequency), a target that comes in several files gathered as one. False, with
+// the fault said on `errors`, where a file is wrong.
+bool addWindowDensities(const RunSettings& settings, const std::vector<WindowedFile>& files,
+                        std::vector<TargetDensity>& targets, std::ostream& errors);
 
 } // namespace nlnm

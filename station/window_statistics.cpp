@@ -322,4 +322,54 @@ std::vector<PercentileCurve> histogramCurves(const PsdHistogram& histogram, std:
     return curves;
 }
 
+void addWindowDensity(std::vector<TargetDensity>& targets, const PsdWindow& window,
+                      std::string_view target) {
+    TargetDensity* density = nullptr;
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+        if (it->histogram.target == target) {
+            density = &*it;
+            break;
+        }
+    }
+    if (density == nullptr) {
+        targets.emplace_back();
+        density = &targets.back();
+        density->histogram.target = std::string(target);
+    }
+    PsdHistogram& histogram = density->histogram;
+    if (window.start != NO_TIME && (histogram.start == NO_TIME || window.start < histogram.start)) {
+        histogram.start = window.start;
+    }
+    histogram.end = std::max(histogram.end, window.end);
+    ++density->windowCount;
+    const std::size_t count = std::min(window.frequencies.size(), window.powers.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        const double power = window.powers[k];
+        const double frequency = window.frequencies[k];
+        if (!std::isfinite(power) || std::fabs(power) > 1e6 || !(frequency > 0)) {
+            continue;
+        }
+        // The frequency's place, found by halving: a channel's frequencies are few and the same
+        // in every window, so that after the first window none is inserted.
+        std::vector<double>& frequencies = histogram.frequencies;
+        const auto at = std::lower_bound(frequencies.begin(), frequencies.end(), frequency);
+        const auto place = static_cast<std::size_t>(at - frequencies.begin());
+        if (at == frequencies.end() || *at != frequency) {
+            frequencies.insert(at, frequency);
+            histogram.bins.insert(histogram.bins.begin() + static_cast<std::ptrdiff_t>(place),
+                                  std::vector<PsdHistogram::Bin>{});
+        }
+        const int bin = static_cast<int>(std::floor(power + 0.5));
+        std::vector<PsdHistogram::Bin>& bins = histogram.bins[place];
+        const auto found = std::lower_bound(
+            bins.begin(), bins.end(), bin,
+            [](const PsdHistogram::Bin& a, int wanted) { return a.power < wanted; });
+        if (found != bins.end() && found->power == bin) {
+            ++found->hits;
+        } else {
+            bins.insert(found, PsdHistogram::Bin{bin, 1});
+        }
+    }
+}
+
 } // namespace nlnm

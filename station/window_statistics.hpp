@@ -80,3 +80,20 @@ inline constexpr BandStatistic BAND_STATISTICS[] = {
 };
 
 } // namespace nlnm
+
+namespace nlnm {
+
+// The probability density of a target's windows as they come: at each frequency the hits of
+// each whole-dB power bin (each power rounded to the nearest dB, halves up, as modeOf does), in
+// room that grows with the frequencies and the dB they span, never with the windows.
+struct TargetDensity {
+    PsdHistogram histogram;    // target, first start, last end, frequencies rising, bins rising
+    long long windowCount = 0; // the windows that went into it
+};
+
+// Adds `window`'s powers under `target` to `targets` (its name as its curve has it), a target
+// not seen yet at the end; a power that is no finite number is left out.
+void addWindowDensity(std::vector<TargetDensity>& targets, const PsdWindow& window,
+                      std::string_view target);
+
+} // namespace nlnm

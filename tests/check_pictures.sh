@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# What --plot may replace, through the built program: never standard output, an input of the
+# What --plot and --plot-spectrogram may replace, through the built program: never standard output, an input of the
 # same run, a file that is not a regular file or one reached through a planted link; a file
 # mounted over is written in place; an ignored hangup does not stop the picture.
 # Usage: check_pictures.sh PROGRAM
@@ -118,6 +118,26 @@ if unshare --mount --map-root-user true 2> /dev/null; then
     ls ./*.svg.?????? > /dev/null 2>&1 && fail "a temporary file was left behind"
 else
     echo "(no mount namespace here: the file mounted over is not tried)"
+fi
+
+# The spectrogram goes through the same writer, with the same refusals.
+printf 'target,starttime,endtime,frequency,power\n' > windows.csv
+printf 'A,2013-01-01T00:00:00,2013-01-01T01:00:00,%s\n' 1,-150 2,-140 >> windows.csv
+cp windows.csv windows.kept
+refused "--plot-spectrogram the windows" "$program" --psd windows.csv --plot-spectrogram windows.csv
+cmp -s windows.csv windows.kept || fail "--plot-spectrogram the windows: the windows changed"
+"$program" --psd windows.csv --plot-spectrogram same.csv > same.csv 2> err
+status=$?
+[[ $status -eq 2 && ! -s same.csv ]] || fail "--plot-spectrogram same.csv > same.csv: status $status"
+"$program" --psd windows.csv --plot-spectrogram pipe > out 2> err
+status=$?
+[[ $status -eq 1 && -p pipe && $(cat err) == "nlnm-rms: pipe: not a regular file" ]] ||
+    fail "--plot-spectrogram pipe: status $status, '$(cat err)'"
+if [[ -L shared/dirlink ]]; then
+    "$program" --psd windows.csv --plot-spectrogram shared/dirlink/precious.txt > out 2> err
+    status=$?
+    [[ $status -eq 1 && $(cat victim/precious.txt) == precious ]] ||
+        fail "--plot-spectrogram through a planted link: status $status, '$(cat err)'"
 fi
 
 finish "pictures"

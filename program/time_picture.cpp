@@ -1,0 +1,138 @@
+#include "program/time_picture.hpp"
+
+#include "answer/band_answer.hpp"
+#include "figure/noise_figure.hpp"
+#include "figure/picture_file.hpp"
+#include "figure/time_figure.hpp"
+#include "program/messages.hpp"
+#include "program/noise_picture.hpp"
+#include "program/station_windows.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace nlnm {
+
+namespace {
+
+// One target's windows: where they are missing, and its line over each band.
+struct TargetLines {
+    std::string name;
+    WindowSteps steps;
+    std::vector<ThinnedTimeLine> lines;
+};
+
+std::string levelTitle(const AnswerFigure& figure) {
+    const std::string density = figure.identifier == "acceleration" ? "(m/s²)²/Hz"
+                                : figure.identifier == "velocity"   ? "(m/s)²/Hz"
+                                                                    : "m²/Hz";
+    return std::string(figure.words) + " band level, dB re 1 " + density;
+}
+
+} // namespace
+
+bool writeTimePicture(const RunSettings& settings, const std::vector<FrequencyBand>& allBands,
+                      std::ostream& errors) {
+    const std::string& path = settings.timePicturePath;
+    std::vector<FrequencyBand> bands(allBands.begin(),
+                                     allBands.begin() + std::min(allBands.size(), MOST_TIME_BANDS));
+    if (allBands.size() > MOST_TIME_BANDS) {
+        writeMessage(errors,
+                     "the picture over time draws the first " + std::to_string(MOST_TIME_BANDS) +
+                         " of the " + std::to_string(allBands.size()) + " bands",
+                     path);
+    }
+    const AnswerFigure& quantity = ANSWER_FIGURES[settings.timeQuantity];
+    std::vector<TargetLines> targets;
+    std::map<std::string, std::size_t> places;
+    std::uint64_t windows = 0;
+    UtcMicros first = NO_TIME;
+    UtcMicros last = NO_TIME;
+    std::ostream quiet(nullptr);
+    // Each window's levels as it comes, thinned: the room is the thinned lines', whatever the
+    // number of windows.
+    forEachWindow(settings, false, quiet, [&](const TakenWindow& taken) {
+        const UtcMicros start = taken.window->start;
+        if (start == NO_TIME) {
+            return true;
+        }
+        const auto [place, added] = places.emplace(std::string(taken.curve->name), targets.size());
+        if (added) {
+            targets.emplace_back();
+            targets.back().name = place->first;
+            targets.back().lines.resize(bands.size());
+        }
+        TargetLines& target = targets[place->second];
+        addWindowStart(target.steps, start);
+        ++windows;
+        first = first == NO_TIME ? start : std::min(first, start);
+        last = last == NO_TIME ? start : std::max(last, start);
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            const std::optional<double> level =
+                bandLevel(answerCurve(*taken.curve, bands[k]), quantity);
+            if (level && std::isfinite(*level)) {
+                addTimePoint(target.lines[k], {start, *level});
+            }
+        }
+        return true;
+    });
+    if (windows == 0) {
+        writeMessage(errors, "no window with a start time is taken: no picture over time", path);
+        return false;
+    }
+    TimeFigure figure;
+    figure.from = first;
+    figure.to = last;
+    figure.lowerLevel = settings.pictureAxes.lowerLevel;
+    figure.upperLevel = settings.pictureAxes.upperLevel;
+    figure.levelTitle = levelTitle(quantity);
+    const std::string span = utcTimeText(first).substr(0, 10) + " to " +
+                             utcTimeText(last).substr(0, 10) + ", " + std::to_string(windows) +
+                             (windows == 1 ? " window" : " windows");
+    figure.title = !settings.pictureTitle.empty() ? settings.pictureTitle
+                   : targets.size() == 1          ? targets.front().name + ": " + span
+                                                  : "Band levels over time: " + span;
+    int colour = 0;
+    for (const TargetLines& target : targets) {
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            TimeLine line;
+            line.name = (targets.size() > 1 ? target.name + " " : "") + bandName(bands[k]);
+            line.colour = curveColour(colour++);
+            line.points = thinnedTimePoints(target.lines[k]);
+            figure.lines.push_back(std::move(line));
+        }
+        // A gap is where this target's windows are missing; another target's line breaks there
+        // only where it has no window in between, which its own points show.
+        const std::vector<std::pair<UtcMicros, UtcMicros>> gaps = windowGaps(target.steps);
+        figure.gaps.insert(figure.gaps.end(), gaps.begin(), gaps.end());
+    }
+    std::sort(figure.gaps.begin(), figure.gaps.end());
+    // Each model's level over each band, in its own look; one legend row a model.
+    for (const BuiltInModel* model : settings.tables.models) {
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            const std::optional<double> level =
+                bandLevel(answerBand(model->table, bands[k]), quantity);
+            TimeLine line;
+            line.name = std::string(model->table.name);
+            line.colour = std::string(model->look.colour);
+            line.dashes = std::string(model->look.dashes);
+            line.horizontal = true;
+            line.level = level ? *level : NAN;
+            line.inLegend = k == 0;
+            figure.lines.push_back(std::move(line));
+        }
+    }
+    std::string svg;
+    writeTimeFigureSvg(figure, svg);
+    const std::string why = writeFileWhole(path, svg);
+    if (!why.empty()) {
+        writeMessage(errors, why, path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace nlnm
