@@ -11,6 +11,7 @@
 #include "console/text_console.hpp"
 #include "noise/model_registry.hpp"
 #include "noise/model_table.hpp"
+#include "program/command_line.hpp"
 #include "program/csv_table.hpp"
 #include "program/messages.hpp"
 #include "station/psd_files.hpp"
@@ -32,6 +33,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -1164,6 +1166,28 @@ PYBIND11_MODULE(_core, module) {
     module.attr("STATISTICS_COLUMNS") = statisticsColumns();
     module.attr("NO_TIME") = NO_TIME;
     module.def("selection_time", &selectionTime, py::arg("text"), py::arg("name"));
+    // The program's own run of `arguments` (its name first), with `input` as its standard input:
+    // the pictures that Psds.plot writes are those of the command line, byte for byte. Gives
+    // the status and what the run said on standard error; its standard output is let go.
+    module.def(
+        "run_program",
+        [](const std::vector<std::string>& arguments, const std::string& input) {
+            std::ostringstream errors;
+            int status = 0;
+            {
+                py::gil_scoped_release released;
+                std::vector<const char*> argv;
+                for (const std::string& argument : arguments) {
+                    argv.push_back(argument.c_str());
+                }
+                LineInput in = textInput(input, true);
+                std::ostringstream output;
+                status = runProgram(static_cast<int>(argv.size()), argv.data(),
+                                    {in, output, errors, false, false});
+            }
+            return py::make_tuple(status, errors.str());
+        },
+        py::arg("arguments"), py::arg("input"));
     module.def("read_psds", &windowsOfFile, py::arg("path"), py::arg("start"), py::arg("end"),
                py::arg("hours"), py::arg("weekdays"), py::arg("utc_offset"));
     module.def("read_pdf", &histogramOfFile, py::arg("path"));

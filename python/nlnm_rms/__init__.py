@@ -456,6 +456,23 @@ def _utc_offset_text(value):
     return _selection_text(value, "utc_offset", None)
 
 
+def _selection_options(start, end, hours, weekdays, utc_offset):
+    """read_psds' choice of windows as the command line's options."""
+    options = []
+    for option, value, name in (("--from", start, "start"), ("--to", end, "end")):
+        micros = _selection_time(value, name)
+        if micros is not None:
+            options += [option, str(_np.datetime64(micros, "us")) + "Z"]
+    for option, text in (
+        ("--hours", _selection_text(hours, "hours", int)),
+        ("--weekdays", _selection_text(weekdays, "weekdays", str)),
+        ("--utc-offset", _utc_offset_text(utc_offset)),
+    ):
+        if text is not None:
+            options += [option, text]
+    return options
+
+
 def _percentiles_text(entries):
     """A list of percentiles and "mode" as --percentiles takes it."""
     if isinstance(entries, (str, int, float)):
@@ -495,6 +512,7 @@ class Psds:
     @classmethod
     def _of(cls, windows):
         psds = cls.__new__(cls)
+        psds._options = None  # the command line's choice of windows, where read_psds made it
         psds._windows = windows
         psds._target = _np.array(windows.targets(), dtype=str)
         psds._start = windows.starts().view("datetime64[us]")
@@ -621,6 +639,60 @@ class Psds:
         """
         return _curves(self._windows.percentiles(_percentiles_text(entries)))
 
+    def plot(self, path, kind="pdf", f1=None, f2=None, *, models="nlnm", percentiles=None,
+             quantity=None, versus=None, title=None, periods=None, levels=None, axis=None):
+        """Writes a picture of the windows to `path`, as SVG: the very picture of the command line.
+
+        `kind` is "pdf" (--plot: the probability density, with the percentile lines of
+        `percentiles`, 10, 50, 90 and the mode by default, over the band f1 to f2 where given),
+        "time" (--plot-time: each band's level over the windows' start times, `quantity`
+        "acceleration", "velocity" or "displacement"; f1 and f2 are needed, arrays for several
+        bands) or "spectrogram" (--plot-spectrogram, `versus="nlnm"` for dB against the NLNM).
+        `models`, `title`, `periods` (T1, T2 in s), `levels` (DB1, DB2) and `axis` ("frequency"
+        or "period") as their options. The file is read again with read_psds' choice of windows:
+        a Psds chosen from another by index or mask has no file of its own to picture, and is
+        refused. ValueError with the program's message where the picture cannot be made.
+        """
+        if self._options is None:
+            raise ValueError(
+                "a Psds chosen from another has no file of its own: plot the one read_psds gave, "
+                "with its start, end, hours or weekdays"
+            )
+        kinds = {"pdf": "--plot", "time": "--plot-time", "spectrogram": "--plot-spectrogram"}
+        if kind not in kinds:
+            raise ValueError(f"kind is pdf, time or spectrogram, not {kind!r}")
+        arguments = ["nlnm-rms", "--model", str(models), "--psd", _os.fsdecode(self._windows.path)]
+        arguments += self._options
+        arguments += [kinds[kind], _os.fsdecode(_os.fspath(path))]
+        if percentiles is not None:
+            arguments += ["--percentiles", _percentiles_text(percentiles)]
+        for option, value in (("--plot-quantity", quantity), ("--plot-versus", versus),
+                              ("--plot-title", title), ("--plot-axis", axis)):
+            if value is not None:
+                arguments += [option, str(value)]
+        for option, pair in (("--plot-periods", periods), ("--plot-levels", levels)):
+            if pair is not None:
+                low, high = pair
+                arguments += [option, f"{float(low)!r},{float(high)!r}"]
+        bands = ""
+        if f1 is not None or f2 is not None:
+            if f1 is None or f2 is None:
+                raise ValueError("a band is f1 and f2: both, or neither")
+            lower = _np.atleast_1d(_np.asarray(f1, dtype=float))
+            upper = _np.atleast_1d(_np.asarray(f2, dtype=float))
+            if lower.shape != upper.shape or lower.ndim != 1:
+                raise ValueError("f1 and f2 are numbers, or arrays of one shape")
+            bands = "".join(f"{a!r} {b!r}\n" for a, b in zip(lower.tolist(), upper.tolist()))
+        if bands:
+            arguments.append("--csv")  # the bands come as a bands file on standard input
+        elif kind == "pdf":
+            arguments.append("--curve")  # the density and its lines, with no band
+        elif kind == "time":
+            raise ValueError("the bands over time need the band f1 to f2")
+        status, errors = _core.run_program(arguments, bands)
+        if status != 0:
+            raise ValueError(errors.strip() or f"the picture could not be made (status {status})")
+
 
 class Pdf:
     """A PDF file: the hits of a station's windows per frequency and whole-dB power bin, as
@@ -689,7 +761,9 @@ def read_psds(path, *, start=None, end=None, hours=None, weekdays=None, utc_offs
     )
     for warning in skipped:
         _warnings.warn(warning, stacklevel=2)
-    return Psds._of(windows)
+    psds = Psds._of(windows)
+    psds._options = _selection_options(start, end, hours, weekdays, utc_offset)
+    return psds
 
 
 def read_pdf(path):

@@ -110,6 +110,22 @@ class Psds:
     def compare(self, model: str, f1: Edges, f2: Edges) -> Comparison: ...
     def stats(self, f1: Edges, f2: Edges, model: Optional[str] = ...) -> Stats: ...
     def percentiles(self, entries: Percentiles) -> List[Curve]: ...
+    def plot(
+        self,
+        path: Path,
+        kind: str = ...,
+        f1: Optional[Edges] = ...,
+        f2: Optional[Edges] = ...,
+        *,
+        models: str = ...,
+        percentiles: Optional[Percentiles] = ...,
+        quantity: Optional[str] = ...,
+        versus: Optional[str] = ...,
+        title: Optional[str] = ...,
+        periods: Optional[Tuple[float, float]] = ...,
+        levels: Optional[Tuple[float, float]] = ...,
+        axis: Optional[str] = ...,
+    ) -> None: ...
 
 class Pdf:
     @property

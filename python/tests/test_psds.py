@@ -431,3 +431,39 @@ def test_windows_that_make_no_curve_are_skipped_with_a_warning(tmp_path):
     assert same(median.rms(1, 3).acceleration, rows[1]["acceleration_m_s2"])
     # A subset gathers its own windows.
     assert psds[:1].percentiles([50])[0].psd(1).acceleration_db == -150
+
+
+def test_plot_writes_the_pictures_of_the_command_line(tmp_path, anmo_path):
+    """Each kind of picture is the command line's own, byte for byte, with the same choice of
+    windows; a Psds chosen by a mask, an unknown kind and a picture that cannot be made are
+    refused."""
+    table = anmo_path
+    psds = nlnm_rms.read_psds(table, hours="0-13")
+    cases = [
+        ("pdf", {}, ["--plot"], ["--curve"]),
+        ("time", {"f1": [0.1, 1], "f2": [1, 5]}, ["--plot-time"], None),
+        ("spectrogram", {"versus": "nlnm"}, ["--plot-spectrogram"], ["--plot-versus", "nlnm"]),
+    ]
+    for kind, options, option, extra in cases:
+        mine = tmp_path / f"{kind}-python.svg"
+        theirs = tmp_path / f"{kind}-program.svg"
+        psds.plot(mine, kind, **options)
+        arguments = [PROGRAM, "--model", "nlnm", "--psd", table, "--hours", "0-13", *option,
+                     str(theirs)]
+        stdin = ""
+        if kind == "time":
+            arguments.append("--csv")
+            stdin = "0.1 1\n1 5\n"
+        else:
+            arguments += extra
+        done = subprocess.run(arguments, input=stdin, capture_output=True, text=True)
+        assert done.returncode == 0, done.stderr
+        assert mine.read_bytes() == theirs.read_bytes(), kind
+    with pytest.raises(ValueError, match="chosen from another"):
+        psds[[0]].plot(tmp_path / "subset.svg")
+    with pytest.raises(ValueError, match="kind is pdf, time or spectrogram"):
+        psds.plot(tmp_path / "x.svg", "map")
+    with pytest.raises(ValueError, match="need the band"):
+        psds.plot(tmp_path / "x.svg", "time")
+    with pytest.raises(ValueError, match="nlnm-rms: "):
+        psds.plot(tmp_path / "missing-folder" / "x.svg")
