@@ -37,8 +37,9 @@ std::string levelTitle(const AnswerFigure& figure) {
 bool writeTimePicture(const RunSettings& settings, const std::vector<FrequencyBand>& allBands,
                       std::ostream& errors) {
     const std::string& path = settings.timePicturePath;
-    std::vector<FrequencyBand> bands(allBands.begin(),
-                                     allBands.begin() + std::min(allBands.size(), MOST_TIME_BANDS));
+    std::vector<FrequencyBand> bands(
+        allBands.begin(),
+        allBands.begin() + static_cast<std::ptrdiff_t>(std::min(allBands.size(), MOST_TIME_BANDS)));
     if (allBands.size() > MOST_TIME_BANDS) {
         writeMessage(errors,
                      "the picture over time draws the first " + std::to_string(MOST_TIME_BANDS) +
