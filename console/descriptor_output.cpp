@@ -62,6 +62,9 @@ DescriptorOutput::int_type DescriptorOutput::overflow(int_type c) {
 }
 
 std::streamsize DescriptorOutput::xsputn(const char* text, std::streamsize count) {
+    if (count <= 0) {
+        return 0; // nothing to copy, from a text that may be no pointer at all
+    }
     const std::size_t size = static_cast<std::size_t>(count);
     const std::size_t room = static_cast<std::size_t>(epptr() - pptr());
     if (size <= room) {

@@ -101,8 +101,7 @@ bool gapBetween(const std::vector<std::pair<TimeMicros, TimeMicros>>& gaps, Time
     return at != gaps.end() && at->second <= b;
 }
 
-void appendLine(std::string& out, const TimeLayout& layout, const TimeFigure& figure,
-                const TimeLine& line) {
+void appendLine(std::string& out, const TimeLayout& layout, const TimeLine& line) {
     if (line.horizontal) {
         if (!std::isfinite(line.level)) {
             return;
@@ -124,30 +123,40 @@ void appendLine(std::string& out, const TimeLayout& layout, const TimeFigure& fi
     }
     std::string d;
     bool open = false;
+    bool lastWasMove = false; // the last point began a stretch of its own
     TimeMicros previous = NO_TIME_MICROS;
     for (const TimePoint& point : line.points) {
         if (!std::isfinite(point.level)) {
             open = false;
             continue;
         }
-        if (open && gapBetween(figure.gaps, previous, point.time)) {
+        if (open && gapBetween(line.gaps, previous, point.time)) {
             open = false;
         }
         // Levels are held to the plot's edges, so that nothing is drawn outside the frame.
         const double y = std::clamp(timeLevelY(layout, point.level), PLOT_TOP, PLOT_BOTTOM);
-        d += open ? 'L' : 'M';
+        const bool move = !open;
+        if (move && lastWasMove) {
+            d += "h0"; // the point before stood alone: a dot of it
+        }
+        d += move ? 'M' : 'L';
         appendNumber(d, timeX(layout, point.time));
         d += ' ';
         appendNumber(d, y);
+        lastWasMove = move;
         open = true;
         previous = point.time;
     }
     if (d.empty()) {
         return;
     }
+    if (lastWasMove) {
+        d += "h0";
+    }
     out += "<path d=\"" + d + '"';
     appendStroke(out, line.colour, LINE_WIDTH, line.dashes);
-    out += " stroke-linejoin=\"round\"/>\n";
+    // Round ends, so that a window alone between gaps, a zero-length stretch, shows as a dot.
+    out += " stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
 }
 
 std::string levelLabel(double level) {
@@ -463,12 +472,12 @@ void writeTimeFigureSvg(const TimeFigure& figure, std::string& out) {
     // The models under the bands' lines.
     for (const TimeLine& line : figure.lines) {
         if (line.horizontal) {
-            appendLine(out, layout, figure, line);
+            appendLine(out, layout, line);
         }
     }
     for (const TimeLine& line : figure.lines) {
         if (!line.horizontal) {
-            appendLine(out, layout, figure, line);
+            appendLine(out, layout, line);
         }
     }
     out += "<rect";

@@ -82,6 +82,9 @@ struct TimeLine {
     std::string colour; // "#RRGGBB"
     std::string dashes; // stroke-dasharray, empty for solid
     std::vector<TimePoint> points;
+    // Where its windows are missing, rising: the line breaks across each, and only there, for
+    // another target's windows may be missing elsewhere.
+    std::vector<std::pair<TimeMicros, TimeMicros>> gaps;
     bool horizontal = false; // a model's level: `level` across the whole plot
     double level = 0;        // dB, for a horizontal line
     bool inLegend = true;
@@ -91,7 +94,6 @@ struct TimeFigure {
     std::string title;
     std::string levelTitle; // the level axis's title
     std::vector<TimeLine> lines;
-    std::vector<std::pair<TimeMicros, TimeMicros>> gaps; // a line breaks across each
     TimeMicros from = 0;
     TimeMicros to = 0;
     double lowerLevel = 0; // chosen levels; fitted where equal

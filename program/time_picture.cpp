@@ -98,19 +98,18 @@ bool writeTimePicture(const RunSettings& settings, const std::vector<FrequencyBa
                                                   : "Band levels over time: " + span;
     int colour = 0;
     for (const TargetLines& target : targets) {
+        // A gap is where this target's windows are missing: its own lines break there.
+        std::vector<std::pair<UtcMicros, UtcMicros>> gaps = windowGaps(target.steps);
+        std::sort(gaps.begin(), gaps.end());
         for (std::size_t k = 0; k < bands.size(); ++k) {
             TimeLine line;
             line.name = (targets.size() > 1 ? target.name + " " : "") + bandName(bands[k]);
             line.colour = curveColour(colour++);
             line.points = thinnedTimePoints(target.lines[k]);
+            line.gaps = gaps;
             figure.lines.push_back(std::move(line));
         }
-        // A gap is where this target's windows are missing; another target's line breaks there
-        // only where it has no window in between, which its own points show.
-        const std::vector<std::pair<UtcMicros, UtcMicros>> gaps = windowGaps(target.steps);
-        figure.gaps.insert(figure.gaps.end(), gaps.begin(), gaps.end());
     }
-    std::sort(figure.gaps.begin(), figure.gaps.end());
     // Each model's level over each band, in its own look; one legend row a model.
     for (const BuiltInModel* model : settings.tables.models) {
         for (std::size_t k = 0; k < bands.size(); ++k) {

@@ -71,6 +71,18 @@ status=$?
 [[ $status -eq 1 && $(cat err) == "nlnm-rms: read error: Is a directory" ]] ||
     fail "dialogue < folder: status $status, errors '$(cat err)'"
 
+# A station's windows over no band at all (an empty bands file, or nothing piped): the header
+# alone, and the run ends well.
+printf 'target,starttime,endtime,frequency,power\nA,2013-01-06T00:00:00,2013-01-06T01:00:00,1,-150\nA,2013-01-06T00:00:00,2013-01-06T01:00:00,2,-151\n' > windows.csv
+: > no-bands.txt
+window_header=$("$program" --csv --psd windows.csv 1 2 | head -1)
+"$program" --csv --psd windows.csv no-bands.txt > out 2> err
+status=$?
+expect "--psd windows.csv --csv no-bands.txt" 0 "$window_header" ""
+"$program" --csv --psd windows.csv < /dev/null > out 2> err
+status=$?
+expect "--psd windows.csv --csv < /dev/null" 0 "$window_header" ""
+
 # A line longer than 1 MiB, far longer here than the memory the program may have: the bands
 # before it are answered, and it stops that input, said by its name and line. In the dialogue
 # such an answer is refused and the prompt comes again. A curve file of one endless line

@@ -372,4 +372,38 @@ TEST(TimePictureTest, TheSelectionAndABandsFileChooseWhatIsDrawn) {
     }
 }
 
+// Each target's line breaks only where its own windows are missing: X.B's hourly line goes on
+// across X.A's gap; and a window alone between two gaps shows as a dot of its line.
+TEST(TimePictureTest, EachTargetBreaksAtItsOwnGapsAndALoneWindowShows) {
+    NLNM_SKIP_IF_MISSING(missingTool({"rsvg-convert", "pngtopnm", "xmllint"}));
+    const std::string station = picturePath("two_targets.csv");
+    {
+        std::ofstream out(station);
+        out << "target,starttime,endtime,frequency,power\n";
+        for (int k = 0; k < 48; ++k) {
+            const std::string times =
+                isoTime(START + k * HOUR) + "," + isoTime(START + (k + 1) * HOUR);
+            // X.A misses hours 16 to 23 and 25 to 32, around a window alone at hour 24.
+            for (const double frequency : {0.05, 0.2, 1.0, 2.0}) {
+                if (k < 16 || k == 24 || k > 32) {
+                    out << "X.A," << times << "," << frequency << ",-140\n";
+                }
+            }
+            for (const double frequency : {0.05, 0.2, 1.0, 2.0}) {
+                out << "X.B," << times << "," << frequency << ",-120\n";
+            }
+        }
+    }
+    const Rendered rendered =
+        renderRun("time_two_targets", {"--psd", station, "0.1", "1"}, START, START + 47 * HOUR);
+    ASSERT_EQ(rendered.run.status, 0) << rendered.run.errors;
+    const Rgb first = colourFromHex(curveColour(0));
+    const Rgb second = colourFromHex(curveColour(1));
+    for (const int hour : {20, 28}) {
+        EXPECT_FALSE(toneInColumn(rendered, START + hour * HOUR, first)) << "hour " << hour;
+        EXPECT_TRUE(lineNear(rendered, START + hour * HOUR, -120, second)) << "hour " << hour;
+    }
+    EXPECT_TRUE(lineNear(rendered, START + 24 * HOUR, -140, first)) << "the window alone";
+}
+
 } // namespace
