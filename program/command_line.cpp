@@ -542,6 +542,16 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
             picture.density =
                 densityLayer(densities, settings.percentiles.empty() ? defaultPicturePercentiles()
                                                                      : settings.percentiles);
+            if (densities.size() > 1) {
+                writeMessage(streams.errors,
+                             "the picture shows the density of the first target alone, " +
+                                 printableText(densities.front().histogram.target) + ", of " +
+                                 std::to_string(densities.size()),
+                             picture.path);
+            }
+        } else {
+            writeMessage(streams.errors, "the windows give no density: the picture shows none",
+                         picture.path);
         }
         const std::vector<std::string>& names = settings.stationCurveNames;
         pictureTables.curves.erase(std::remove_if(pictureTables.curves.begin(),

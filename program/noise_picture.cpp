@@ -290,8 +290,9 @@ DensityLayer densityLayer(const std::vector<TargetDensity>& targets,
         name = name.substr(0, cut) + "…";
     }
     layer.title = start + name + rest;
+    // The lines of the target whose cells are drawn: another's would read as this one's.
     int curveIndex = 0;
-    for (const TargetDensity& target : targets) {
+    for (const TargetDensity& target : std::vector<TargetDensity>{targets.front()}) {
         for (const PercentileCurve& curve :
              histogramCurves(target.histogram, target.histogram.target, entries)) {
             FigureLine line;

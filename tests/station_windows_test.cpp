@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -361,6 +362,34 @@ TEST_F(StationWindowsTest, StatisticsLinesOverABandWithoutLevels) {
     const ProgramRun levels = runWith({"--stats", "--psd", TABLE, "0.1", "1"});
     EXPECT_NE(levels.output.find("over 3 windows\n"), std::string::npos) << levels.output;
     EXPECT_NE(levels.output.find("\nmax "), std::string::npos) << levels.output;
+}
+
+// The density pictured is one target's, and the run says so where the files hold more; its
+// lines are that target's alone.
+TEST_F(StationWindowsTest, ThePictureSaysWhichTargetsDensityItShows) {
+    const std::string two = folder + "/two.csv";
+    {
+        std::ofstream file(two);
+        file << "target,start,end,frequency,power\n";
+        for (const char* target : {"X.A", "X.B"}) {
+            for (const char* frequency : {"0.1", "1"}) {
+                file << target << ",2013-01-06T00:00:00,2013-01-06T01:00:00," << frequency
+                     << ",-150\n";
+            }
+        }
+    }
+    const std::string picture = folder + "/two.svg";
+    const ProgramRun run = runWith({"--psd", two, "--plot", picture, "0.1", "1"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.errors.find(picture + ": the picture shows the density of the first target "
+                                        "alone, X.A, of 2"),
+              std::string::npos)
+        << run.errors;
+    std::ifstream written(picture);
+    const std::string svg((std::istreambuf_iterator<char>(written)),
+                          std::istreambuf_iterator<char>());
+    EXPECT_NE(svg.find("X.A p50"), std::string::npos);
+    EXPECT_EQ(svg.find("X.B p50"), std::string::npos);
 }
 
 } // namespace
