@@ -36,6 +36,7 @@ struct WindowSurvey {
     UtcMicros previousStart = NO_TIME;
     UtcMicros step = 0;
     std::vector<double> frequencies;
+    std::int64_t otherFrequencies = 0; // windows drawn whose frequencies are not the first's
     bool otherTargets = false;
     bool untimed = false;
 };
@@ -94,6 +95,7 @@ int writeSpectrogram(const RunSettings& settings, std::ostream& errors) {
             return;
         }
         ++survey.count;
+        survey.otherFrequencies += window.frequencies != survey.frequencies ? 1 : 0;
         survey.firstStart = std::min(survey.firstStart, window.start);
         survey.lastStart = std::max(survey.lastStart, window.start);
         if (survey.previousStart != NO_TIME && window.start != survey.previousStart) {
@@ -150,6 +152,16 @@ int writeSpectrogram(const RunSettings& settings, std::ostream& errors) {
         writeMessage(errors,
                      "the spectrogram shows " + printableText(survey.target) +
                          " alone: the windows of other targets are left out",
+                     path);
+    }
+
+    // The rows are the first window's frequencies; a power at another frequency has no row.
+    if (survey.otherFrequencies > 0) {
+        writeMessage(errors,
+                     "the spectrogram's rows are the frequencies of the first window: " +
+                         std::to_string(survey.otherFrequencies) +
+                         (survey.otherFrequencies == 1 ? " window has" : " windows have") +
+                         " others, whose powers there are left out",
                      path);
     }
 

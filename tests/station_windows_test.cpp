@@ -392,4 +392,27 @@ TEST_F(StationWindowsTest, ThePictureSaysWhichTargetsDensityItShows) {
     EXPECT_EQ(svg.find("X.B p50"), std::string::npos);
 }
 
+// The spectrogram's rows are the first window's frequencies: a window on others is said to
+// lose its powers there.
+TEST_F(StationWindowsTest, TheSpectrogramSaysWhatItsRowsLeaveOut) {
+    const std::string mixed = folder + "/mixed.csv";
+    {
+        std::ofstream file(mixed);
+        file << "target,start,end,frequency,power\n"
+                "A,2013-01-06T00:00:00,2013-01-06T01:00:00,0.1,-150\n"
+                "A,2013-01-06T00:00:00,2013-01-06T01:00:00,1,-150\n"
+                "A,2013-01-06T01:00:00,2013-01-06T02:00:00,0.1,-150\n"
+                "A,2013-01-06T01:00:00,2013-01-06T02:00:00,2,-150\n";
+    }
+    const std::string picture = folder + "/mixed.svg";
+    const ProgramRun run = runWith({"--psd", mixed, "--plot-spectrogram", picture});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find(picture + ": the spectrogram's rows are the frequencies of the "
+                                        "first window: 1 window has others"),
+              std::string::npos)
+        << run.errors;
+    const ProgramRun same = runWith({"--psd", TABLE, "--plot-spectrogram", picture});
+    EXPECT_EQ(same.errors, "");
+}
+
 } // namespace
