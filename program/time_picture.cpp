@@ -53,11 +53,19 @@ bool writeTimePicture(const RunSettings& settings, const std::vector<FrequencyBa
     UtcMicros first = NO_TIME;
     UtcMicros last = NO_TIME;
     std::ostream quiet(nullptr);
+    std::uint64_t targetsLeftOut = 0; // windows of targets beyond the lines the picture holds
     // Each window's levels as it comes, thinned: the room is the thinned lines', whatever the
     // number of windows.
     forEachWindow(settings, false, quiet, [&](const TakenWindow& taken) {
         const UtcMicros start = taken.window->start;
         if (start == NO_TIME) {
+            return true;
+        }
+        // Targets beyond what MOST_TIME_BANDS lines hold are left out, and said below, so
+        // that the picture stays small however many channels the files hold.
+        if (places.find(std::string(taken.curve->name)) == places.end() &&
+            (targets.size() + 1) * bands.size() > MOST_TIME_BANDS) {
+            ++targetsLeftOut;
             return true;
         }
         const auto [place, added] = places.emplace(std::string(taken.curve->name), targets.size());
@@ -80,6 +88,14 @@ bool writeTimePicture(const RunSettings& settings, const std::vector<FrequencyBa
         }
         return true;
     });
+    if (targetsLeftOut > 0) {
+        writeMessage(errors,
+                     "the picture over time draws " + std::to_string(targets.size()) +
+                         (targets.size() == 1 ? " target" : " targets") + " of " +
+                         std::to_string(MOST_TIME_BANDS) + " lines at most: " +
+                         std::to_string(targetsLeftOut) + " windows of others are left out",
+                     path);
+    }
     if (windows == 0) {
         writeMessage(errors, "no window with a start time is taken: no picture over time", path);
         return false;

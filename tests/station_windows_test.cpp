@@ -415,4 +415,26 @@ TEST_F(StationWindowsTest, TheSpectrogramSaysWhatItsRowsLeaveOut) {
     EXPECT_EQ(same.errors, "");
 }
 
+// The bands over time draw as many targets as twelve lines hold, and say how much is left out.
+TEST_F(StationWindowsTest, ThePictureOverTimeHoldsTwelveLines) {
+    const std::string many = folder + "/targets.csv";
+    {
+        std::ofstream file(many);
+        file << "target,start,end,frequency,power\n";
+        for (int target = 0; target < 13; ++target) {
+            for (const char* frequency : {"0.1", "1"}) {
+                file << "XX.S" << target << ",2013-01-06T00:00:00,2013-01-06T01:00:00," << frequency
+                     << ",-150\n";
+            }
+        }
+    }
+    const std::string picture = folder + "/targets.svg";
+    const ProgramRun run = runWith({"--psd", many, "--plot-time", picture, "0.1", "1"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find(picture + ": the picture over time draws 12 targets of 12 lines "
+                                        "at most: 1 windows of others are left out"),
+              std::string::npos)
+        << run.errors;
+}
+
 } // namespace
