@@ -1,5 +1,6 @@
 #include "figure/noise_figure.hpp"
 
+#include "figure/figure_look.hpp"
 #include "figure/svg_text.hpp"
 
 #include <algorithm>
@@ -35,17 +36,11 @@ constexpr const char* DENSITY_COLOURS[DENSITY_STEPS] = {
     "#FDE725", "#D2E21B", "#A5DB36", "#7AD151", "#54C568", "#35B779", "#22A884", "#1F988B",
     "#23888E", "#2A788E", "#31688E", "#39568C", "#414487", "#472F7D", "#481A6C", "#440154"};
 
-constexpr double LINE_WIDTH = 2;
 // A line's band levels over a grid: half as wide and half as strong as the line itself.
 constexpr double STEP_WIDTH = 1;
 constexpr double STEP_OPACITY = 0.5;
 constexpr double BAND_TICK = 8; // a grid's band edges along the bottom
 constexpr const char* BAND_TICK_COLOUR = "#7F7F7F";
-constexpr double FRAME_WIDTH = 1;
-constexpr double GRID_WIDTH = 0.6;
-constexpr const char* GRID_COLOUR = "#D9D9D9";
-constexpr const char* FRAME_COLOUR = "#000000";
-constexpr const char* LABEL_COLOUR = "#000000";
 constexpr const char* DETAIL_COLOUR = "#404040";
 constexpr const char* BAND_COLOUR = "#7F7F7F";
 constexpr double ONE_BAND_OPACITY = 0.3;
@@ -54,20 +49,12 @@ constexpr const char* BAND_EDGE_COLOUR = "#7F7F7F";
 constexpr double BAND_EDGE_WIDTH = 0.8;
 constexpr const char* OLD_LEVEL_DASHES = "2 3";
 
-constexpr double MAJOR_TICK = 6;
-constexpr double MINOR_TICK = 3;
-constexpr double TITLE_BASELINE = 24;
-constexpr double TITLE_SIZE = 16;
 constexpr double FREQUENCY_TITLE_BASELINE = 42;
 constexpr double FREQUENCY_LABEL_BASELINE = PLOT_TOP - MAJOR_TICK - 4;
 constexpr double PERIOD_LABEL_BASELINE = PLOT_BOTTOM + MAJOR_TICK + 12;
 constexpr double PERIOD_TITLE_BASELINE = PLOT_BOTTOM + 36;
 constexpr double LEVEL_LABEL_RIGHT = PLOT_LEFT - MAJOR_TICK - 3;
 constexpr double LEVEL_TITLE_X = 18; // the baseline of the upright title
-constexpr double AXIS_TITLE_SIZE = 12;
-constexpr double LABEL_SIZE = 11;
-constexpr double EXPONENT_SIZE = 8;
-constexpr double EXPONENT_RISE = 5;
 constexpr double LEGEND_TEXT_SIZE = 12;
 static_assert(LEGEND_TOP > PERIOD_TITLE_BASELINE, "the legend starts below the axis title");
 
@@ -189,22 +176,6 @@ void takeLevels(Extent& levels, const std::vector<FigurePoint>& points, double l
         previousAt = at;
         previousLevel = level;
     }
-}
-
-void appendAttribute(std::string& out, std::string_view name, double value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    appendNumber(out, value);
-    out += '"';
-}
-
-void appendAttribute(std::string& out, std::string_view name, std::string_view value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    appendEscaped(out, value);
-    out += '"';
 }
 
 void appendSegment(std::string& out, double x1, double y1, double x2, double y2, const char* colour,
@@ -954,20 +925,7 @@ const char* curveColour(int curveIndex) {
 
 void writeFigureSvg(const NoiseFigure& figure, std::string& out) {
     const FigureLayout layout = figureLayout(figure);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
-    appendAttribute(out, "width", FIGURE_WIDTH);
-    appendAttribute(out, "height", layout.height);
-    out += " viewBox=\"0 0 ";
-    appendNumber(out, FIGURE_WIDTH);
-    out += ' ';
-    appendNumber(out, layout.height);
-    out += "\" font-family=\"sans-serif\"";
-    appendAttribute(out, "fill", LABEL_COLOUR);
-    out += ">\n<title>";
-    appendEscaped(out, figure.title);
-    out += "</title>\n";
-    out += "<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
+    appendSvgStart(out, FIGURE_WIDTH, layout.height, figure.title);
 
     // The bands beneath a density's cells, so that the shade does not wash the cells out; it
     // shows where no window lies.

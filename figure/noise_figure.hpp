@@ -182,8 +182,8 @@ const char* densityColour(double share, double most);
 // The colour bar's height: its bar and its labels under it.
 constexpr double COLOUR_BAR_HEIGHT = 12;
 constexpr double DENSITY_BAR_WIDTH = 320; // from PLOT_LEFT, DENSITY_STEPS colours in a row
-constexpr double COLOUR_BAR_GAP = 4;     // from the layout's colourBarTop to the bar
-constexpr double COLOUR_BAR_ROOM = 46;   // bar, labels and title below the legend
+constexpr double COLOUR_BAR_GAP = 4;      // from the layout's colourBarTop to the bar
+constexpr double COLOUR_BAR_ROOM = 46;    // bar, labels and title below the legend
 
 // The colour of the old LNM's dotted line, "#RRGGBB".
 constexpr const char* OLD_LEVEL_COLOUR = "#333333";

@@ -1,5 +1,6 @@
 #include "figure/spectrogram_figure.hpp"
 
+#include "figure/figure_look.hpp"
 #include "figure/png_image.hpp"
 #include "figure/svg_text.hpp"
 
@@ -12,16 +13,6 @@ namespace nlnm {
 
 namespace {
 
-constexpr double TITLE_BASELINE = 24;
-constexpr double TITLE_SIZE = 16;
-constexpr double AXIS_TITLE_SIZE = 12;
-constexpr double LABEL_SIZE = 11;
-constexpr double EXPONENT_SIZE = 8;
-constexpr double EXPONENT_RISE = 5;
-constexpr double MAJOR_TICK = 6;
-constexpr double MINOR_TICK = 3;
-constexpr double FRAME_WIDTH = 1;
-constexpr const char* FRAME_COLOUR = "#000000";
 constexpr double TIME_LABEL_BASELINE = PLOT_BOTTOM + MAJOR_TICK + 12;
 constexpr double TIME_TITLE_BASELINE = PLOT_BOTTOM + 40;
 constexpr double SIDE_LABEL_RIGHT = PLOT_LEFT - MAJOR_TICK - 3;
@@ -188,14 +179,6 @@ IndexedImage cellRaster(const SpectrogramFigure& figure, const SideAxis& axis) {
         }
     }
     return image;
-}
-
-void appendAttribute(std::string& out, const char* name, double value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    appendNumber(out, value);
-    out += '"';
 }
 
 void appendSegment(std::string& out, double x1, double y1, double x2, double y2) {
@@ -537,18 +520,7 @@ bool writeSpectrogramSvg(const SpectrogramFigure& figure, std::string& out) {
     if (!appendPng(cells, cellRaster(figure, axis))) {
         return false;
     }
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" "
-           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\"";
-    appendAttribute(out, "width", FIGURE_WIDTH);
-    appendAttribute(out, "height", SPECTROGRAM_HEIGHT);
-    out += " viewBox=\"0 0 ";
-    appendNumber(out, FIGURE_WIDTH);
-    out += ' ';
-    appendNumber(out, SPECTROGRAM_HEIGHT);
-    out += "\" font-family=\"sans-serif\" fill=\"#000000\">\n<title>";
-    appendEscaped(out, figure.title);
-    out += "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
+    appendSvgStart(out, FIGURE_WIDTH, SPECTROGRAM_HEIGHT, figure.title, true);
     appendImage(out, PLOT_LEFT, PLOT_TOP, SPECTROGRAM_PLOT_RIGHT - PLOT_LEFT,
                 PLOT_BOTTOM - PLOT_TOP, cells);
     out += "<rect";

@@ -124,4 +124,39 @@ void appendNumber(std::string& out, double value, int decimals) {
     out += number;
 }
 
+void appendAttribute(std::string& out, std::string_view name, double value, int decimals) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendNumber(out, value, decimals);
+    out += '"';
+}
+
+void appendAttribute(std::string& out, std::string_view name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendEscaped(out, value);
+    out += '"';
+}
+
+void appendSvgStart(std::string& out, double width, double height, std::string_view title,
+                    bool withXlink) {
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+    if (withXlink) {
+        out += "xmlns:xlink=\"http://www.w3.org/1999/xlink\" ";
+    }
+    out += "version=\"1.1\"";
+    appendAttribute(out, "width", width);
+    appendAttribute(out, "height", height);
+    out += " viewBox=\"0 0 ";
+    appendNumber(out, width);
+    out += ' ';
+    appendNumber(out, height);
+    out += "\" font-family=\"sans-serif\" fill=\"#000000\">\n<title>";
+    appendEscaped(out, title);
+    out += "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
+}
+
 } // namespace nlnm

@@ -20,4 +20,14 @@ void appendEscaped(std::string& out, std::string_view text);
 // coordinates within the picture.
 void appendNumber(std::string& out, double value, int decimals = 2);
 
+// Appends ` name="value"`: a number as appendNumber writes it, or a text escaped.
+void appendAttribute(std::string& out, std::string_view name, double value, int decimals = 2);
+void appendAttribute(std::string& out, std::string_view name, std::string_view value);
+
+// Appends the start of every picture's document: the XML declaration, the svg element of
+// `width` by `height` user units with its viewBox, sans-serif text in black (and the xlink
+// namespace where `withXlink`, for an embedded image), the `title` and a white background.
+void appendSvgStart(std::string& out, double width, double height, std::string_view title,
+                    bool withXlink = false);
+
 } // namespace nlnm

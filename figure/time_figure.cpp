@@ -1,5 +1,6 @@
 #include "figure/time_figure.hpp"
 
+#include "figure/figure_look.hpp"
 #include "figure/noise_figure.hpp"
 #include "figure/svg_text.hpp"
 
@@ -12,18 +13,8 @@ namespace nlnm {
 namespace {
 
 constexpr int MOST_TICKS = 10;
-constexpr double LINE_WIDTH = 2;
 constexpr double MODEL_WIDTH = 2;
-constexpr double FRAME_WIDTH = 1;
-constexpr double GRID_WIDTH = 0.6;
-constexpr const char* GRID_COLOUR = "#D9D9D9";
-constexpr const char* LABEL_COLOUR = "#000000";
-constexpr double TICK = 6;
-constexpr double LABEL_SIZE = 11;
-constexpr double AXIS_TITLE_SIZE = 12;
-constexpr double TITLE_SIZE = 16;
-constexpr double TITLE_BASELINE = 24;
-constexpr double TIME_LABEL_BASELINE = PLOT_BOTTOM + TICK + 12;
+constexpr double TIME_LABEL_BASELINE = PLOT_BOTTOM + MAJOR_TICK + 12;
 constexpr double TIME_TITLE_BASELINE = PLOT_BOTTOM + 36;
 constexpr double LEVEL_MARGIN_DB = 5;
 
@@ -58,14 +49,6 @@ std::int64_t dayOfCivil(std::int64_t year, int month, int day) {
 std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-void appendAttribute(std::string& out, const char* name, double value, int decimals = 2) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    appendNumber(out, value, decimals);
-    out += '"';
 }
 
 void appendText(std::string& out, double x, double y, double size, const char* anchor,
@@ -425,19 +408,7 @@ double timeLevelY(const TimeLayout& layout, double level) {
 
 void writeTimeFigureSvg(const TimeFigure& figure, std::string& out) {
     const TimeLayout layout = timeLayout(figure);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
-    appendAttribute(out, "width", FIGURE_WIDTH);
-    appendAttribute(out, "height", layout.height);
-    out += " viewBox=\"0 0 ";
-    appendNumber(out, FIGURE_WIDTH);
-    out += ' ';
-    appendNumber(out, layout.height);
-    out += "\" font-family=\"sans-serif\" fill=\"";
-    out += LABEL_COLOUR;
-    out += "\">\n<title>";
-    appendEscaped(out, figure.title);
-    out += "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
+    appendSvgStart(out, FIGURE_WIDTH, layout.height, figure.title);
 
     // The grid and the level labels.
     const TimeTicks ticks = timeTicks(layout.from, layout.to);
@@ -452,7 +423,7 @@ void writeTimeFigureSvg(const TimeFigure& figure, std::string& out) {
         appendNumber(grid, y);
         grid += 'H';
         appendNumber(grid, PLOT_RIGHT);
-        appendText(out, PLOT_LEFT - TICK - 3, y + 4, LABEL_SIZE, "end", levelLabel(level));
+        appendText(out, PLOT_LEFT - MAJOR_TICK - 3, y + 4, LABEL_SIZE, "end", levelLabel(level));
     }
     for (const TimeMicros t : times) {
         const double x = timeX(layout, t);
