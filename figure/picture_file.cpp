@@ -310,14 +310,21 @@ void takePermissions(int descriptor, const Target& target) {
     fchmod(descriptor, target.status.st_mode & 07777);
 }
 
+// The whole text that `produce` gives, written to `descriptor` and flushed to the disk.
+bool writeProduced(int descriptor, const FileText& produce) {
+    return produce(
+               [descriptor](std::string_view chunk) { return writeWhole(descriptor, chunk); }) &&
+           fsync(descriptor) == 0;
+}
+
 // Writes the text into the target itself, for a target that rename cannot replace.
-bool writeInPlace(const Target& target, std::string_view text) {
+bool writeInPlace(const Target& target, const FileText& produce) {
     const int descriptor =
         openat(target.folder, target.name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) {
         return false;
     }
-    const bool written = writeWhole(descriptor, text) && fsync(descriptor) == 0;
+    const bool written = writeProduced(descriptor, produce);
     const int error = errno;
     if (close(descriptor) != 0 && written) {
         return false;
@@ -327,7 +334,7 @@ bool writeInPlace(const Target& target, std::string_view text) {
 }
 
 // The temporary file written, flushed and renamed over the target; "" or the reason.
-std::string writeThroughTemporary(const Target& target, std::string_view text) {
+std::string writeThroughTemporary(const Target& target, const FileText& produce) {
     SignalGuard guard;
     installGuard(guard);
     const int descriptor = withSignalsHeld(guard, [&target] { return createTemporary(target); });
@@ -337,7 +344,7 @@ std::string writeThroughTemporary(const Target& target, std::string_view text) {
         return std::strerror(error);
     }
     takePermissions(descriptor, target);
-    bool written = writeWhole(descriptor, text) && fsync(descriptor) == 0;
+    bool written = writeProduced(descriptor, produce);
     int failure = written ? 0 : errno;
     // A failed close may be the first news of a failed write (NFS, quotas): it counts too.
     if (close(descriptor) != 0 && written) {
@@ -355,7 +362,7 @@ std::string writeThroughTemporary(const Target& target, std::string_view text) {
         });
         if (!renamed && (errno == EBUSY || errno == EXDEV) && target.exists) {
             // A file mounted over cannot be renamed onto: the finished picture goes into it.
-            written = writeInPlace(target, text);
+            written = writeInPlace(target, produce);
             failure = written ? 0 : errno;
         } else if (!renamed) {
             written = false;
@@ -376,6 +383,11 @@ std::string writeThroughTemporary(const Target& target, std::string_view text) {
 } // namespace
 
 std::string writeFileWhole(const std::string& path, std::string_view text) {
+    return writeFileWhole(
+        path, [text](const std::function<bool(std::string_view)>& write) { return write(text); });
+}
+
+std::string writeFileWhole(const std::string& path, const FileText& produce) {
     const Target target = resolveTarget(path);
     if (!target.refusal.empty()) {
         if (target.folder >= 0) {
@@ -383,7 +395,7 @@ std::string writeFileWhole(const std::string& path, std::string_view text) {
         }
         return target.refusal;
     }
-    const std::string why = writeThroughTemporary(target, text);
+    const std::string why = writeThroughTemporary(target, produce);
     close(target.folder);
     return why;
 }

@@ -4,6 +4,7 @@
 // shared folder such as /tmp.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,13 @@ constexpr std::string_view PLANTED_LINK =
 // device", or one of those above), with the temporary file removed and any old file untouched.
 // The caller writes "nlnm-rms: PATH: REASON".
 std::string writeFileWhole(const std::string& path, std::string_view text);
+
+// A file's text too large to hold at once: each call gives the whole text, chunk by chunk, to
+// `write`, and returns false where a write failed (with errno set) or the text could not be
+// made. It is called a second time where the file must be written in place.
+using FileText = std::function<bool(const std::function<bool(std::string_view)>& write)>;
+
+// As above, for a text given chunk by chunk.
+std::string writeFileWhole(const std::string& path, const FileText& produce);
 
 } // namespace nlnm

@@ -11,6 +11,7 @@
 #include "program/noise_picture.hpp"
 #include "program/one_shot.hpp"
 #include "program/options.hpp"
+#include "program/record_run.hpp"
 #include "program/spectrogram_picture.hpp"
 #include "program/station_windows.hpp"
 #include "program/time_picture.hpp"
@@ -183,6 +184,38 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
     bool anyHistogram = false;
     bool anyWindows = false;
     std::vector<WindowedFile> curvesOfWindows; // files of windows to be made percentile curves
+    // A file of a station: its windows answered, drawn, or made curves; a PDF file's curves.
+    const auto takeStationFile = [&](const WindowedFile& file) {
+        settings.stationFiles.push_back(file);
+        anyHistogram = anyHistogram || file.kind == PsdFileKind::HISTOGRAM;
+        anyWindows = anyWindows || file.kind != PsdFileKind::HISTOGRAM;
+        if (file.kind != PsdFileKind::HISTOGRAM && !settings.timePicturePath.empty()) {
+            settings.timeWindowedFiles.push_back(file);
+        }
+        if (file.kind != PsdFileKind::HISTOGRAM && !settings.spectrogramPath.empty()) {
+            settings.spectrogramFiles.push_back(file);
+        }
+        // A spectrogram drawn alone reads its files itself, and says their faults: no curve of
+        // them is drawn.
+        settings.spectrogramSaysFaults = settings.spectrogramOnly && settings.picturePath.empty() &&
+                                         settings.timePicturePath.empty() &&
+                                         settings.percentiles.empty();
+        if (file.kind != PsdFileKind::HISTOGRAM && !settings.spectrogramSaysFaults) {
+            (windowsAnswered ? settings.windowedFiles : curvesOfWindows).push_back(file);
+            return true;
+        }
+        if (file.kind != PsdFileKind::HISTOGRAM) {
+            return true;
+        }
+        std::vector<ModelTable> curves;
+        return addHistogramCurves(file, percentilesOrMedian(settings), curves, errors) &&
+               addCurvesOfRun(settings, curves, file.path, errors);
+    };
+    for (const WindowedFile& file : settings.computedFiles) {
+        if (!takeStationFile(file)) {
+            return false;
+        }
+    }
     for (const std::string& path : settings.curveFiles) {
         const PsdFileKind kind = psdFileKind(path);
         if (kind == PsdFileKind::CURVE) {
@@ -191,31 +224,7 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
             }
             continue;
         }
-        const WindowedFile file{path, kind, curveName(path)};
-        settings.stationFiles.push_back(file);
-        anyHistogram = anyHistogram || kind == PsdFileKind::HISTOGRAM;
-        anyWindows = anyWindows || kind != PsdFileKind::HISTOGRAM;
-        if (kind != PsdFileKind::HISTOGRAM && !settings.timePicturePath.empty()) {
-            settings.timeWindowedFiles.push_back(file);
-        }
-        if (kind != PsdFileKind::HISTOGRAM && !settings.spectrogramPath.empty()) {
-            settings.spectrogramFiles.push_back(file);
-        }
-        // A spectrogram drawn alone reads its files itself, and says their faults: no curve of
-        // them is drawn.
-        settings.spectrogramSaysFaults = settings.spectrogramOnly && settings.picturePath.empty() &&
-                                         settings.timePicturePath.empty() &&
-                                         settings.percentiles.empty();
-        if (kind != PsdFileKind::HISTOGRAM && !settings.spectrogramSaysFaults) {
-            (windowsAnswered ? settings.windowedFiles : curvesOfWindows).push_back(file);
-            continue;
-        }
-        if (kind != PsdFileKind::HISTOGRAM) {
-            continue;
-        }
-        std::vector<ModelTable> curves;
-        if (!addHistogramCurves(file, percentilesOrMedian(settings), curves, errors) ||
-            !addCurvesOfRun(settings, curves, path, errors)) {
+        if (!takeStationFile({path, kind, curveName(path)})) {
             return false;
         }
     }
@@ -266,7 +275,9 @@ bool pictureIsAnInput(const RunSettings& settings, const std::string& path,
         same(input)) {
         return true;
     }
-    for (const std::vector<std::string>* files : {&settings.curveFiles, &settings.bandFiles}) {
+    const std::vector<std::string> response{settings.responseFile};
+    for (const std::vector<std::string>* files :
+         {&settings.curveFiles, &settings.bandFiles, &settings.recordFiles, &response}) {
         for (const std::string& file : *files) {
             if (file != "-" && stat(file.c_str(), &input) == 0 && same(input)) {
                 return true;
@@ -479,6 +490,43 @@ RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers
 
 } // namespace
 
+// What is wrong with the options of records, for the usage message; empty where they are sound.
+std::string recordsFault(RunSettings& settings) {
+    if (settings.mode == Mode::HELP || settings.mode == Mode::VERSION) {
+        return "";
+    }
+    if (settings.recordFiles.empty()) {
+        const std::pair<bool, std::string_view> recordOptions[] = {
+            {!settings.responseFile.empty(), "--response"},
+            {!settings.recordChannel.empty(), "--channel"},
+            {!settings.psdOutPath.empty(), "--psd-out"},
+            {!settings.pdfOutPath.empty(), "--pdf-out"},
+            {settings.jobs != 0, "--jobs"},
+            {settings.quiet, "--quiet"}};
+        for (const auto& [given, name] : recordOptions) {
+            if (given) {
+                return std::string(name) + " works on the records of --records: none given";
+            }
+        }
+        return "";
+    }
+    if (settings.responseFile.empty()) {
+        return "--records needs --response XML, the StationXML of the records' station";
+    }
+    if (settings.psdOutPath == "-" && settings.pdfOutPath == "-") {
+        return "--psd-out - and --pdf-out - cannot both write to standard output";
+    }
+    if (settings.mode != Mode::DIALOGUE &&
+        (settings.psdOutPath == "-" || settings.pdfOutPath == "-")) {
+        return std::string(settings.psdOutPath == "-" ? "--psd-out" : "--pdf-out") +
+               " - writes to standard output, where the answers go: name a file";
+    }
+    // With no band and no mode, the tables are what the run is for: no dialogue.
+    settings.recordsOnly = settings.mode == Mode::DIALOGUE &&
+                           (!settings.psdOutPath.empty() || !settings.pdfOutPath.empty());
+    return "";
+}
+
 RunSettings parseCommandLine(int argc, const char* const argv[]) {
     CommandLineReading reading{};
     reading.settings.tables = *modelsNamed("nlnm");
@@ -486,6 +534,11 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         const OptionDefinition* option = reading.optionsEnded ? nullptr : optionNamed(argument);
+        if (option == nullptr && reading.takingRecords && !argument.empty() && argument[0] != '-') {
+            reading.settings.recordFiles.emplace_back(argument);
+            continue;
+        }
+        reading.takingRecords = false;
         if (option == nullptr) {
             if (std::optional<std::string> fault = readOperand(argument, reading, numbers)) {
                 return usageError(std::move(*fault));
@@ -499,7 +552,11 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
             return usageError(std::move(fault));
         }
     }
-    return settledRun(std::move(reading), std::move(numbers));
+    RunSettings settings = settledRun(std::move(reading), std::move(numbers));
+    if (settings.usageError.empty()) {
+        settings.usageError = recordsFault(settings);
+    }
+    return settings;
 }
 
 int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
@@ -510,16 +567,31 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         return STATUS_USAGE_ERROR;
     }
     const bool answers = settings.mode != Mode::HELP && settings.mode != Mode::VERSION;
-    for (const std::string* path :
-         {&settings.picturePath, &settings.timePicturePath, &settings.spectrogramPath}) {
-        if (answers && pictureIsAnInput(settings, *path, streams)) {
-            writeMessage(streams.errors, "the picture would overwrite an input of this run", *path);
+    const std::pair<const std::string*, std::string_view> written[] = {
+        {&settings.picturePath, "the picture"},
+        {&settings.timePicturePath, "the picture"},
+        {&settings.spectrogramPath, "the picture"},
+        {&settings.psdOutPath, "the table"},
+        {&settings.pdfOutPath, "the table"}};
+    for (const auto& [path, what] : written) {
+        if (!answers || *path == "-") {
+            continue;
+        }
+        if (pictureIsAnInput(settings, *path, streams)) {
+            writeMessage(streams.errors,
+                         std::string(what) + " would overwrite an input of this run", *path);
             return STATUS_USAGE_ERROR;
         }
-        if (answers && pictureIsTheOutput(*path, streams)) {
-            writeMessage(streams.errors, "the picture would overwrite the output of this run",
-                         *path);
+        if (pictureIsTheOutput(*path, streams)) {
+            writeMessage(streams.errors,
+                         std::string(what) + " would overwrite the output of this run", *path);
             return STATUS_USAGE_ERROR;
+        }
+    }
+    if (answers && !settings.recordFiles.empty()) {
+        const int recordStatus = loadRecordPsds(settings, streams);
+        if (recordStatus != STATUS_ANSWERED) {
+            return recordStatus;
         }
     }
     if (answers && !loadCurves(settings, streams.errors)) {
@@ -589,7 +661,7 @@ int runProgram(int argc, const char* const argv[], ProgramStreams streams) {
         writePicture(picture, answered);
         break;
     case Mode::DIALOGUE:
-        if (settings.spectrogramOnly) {
+        if (settings.spectrogramOnly || settings.recordsOnly) {
             writePicture(picture, answered);
             break;
         }

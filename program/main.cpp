@@ -19,5 +19,6 @@ int main(int argc, char* argv[]) {
     static nlnm::LineInput input = nlnm::descriptorInput(STDIN_FILENO, &output, false);
     return nlnm::runProgram(argc, argv,
                             {input, output, std::cerr, isatty(STDIN_FILENO) == 1,
-                             isatty(STDOUT_FILENO) == 1, &outputBuffer.error, STDOUT_FILENO});
+                             isatty(STDOUT_FILENO) == 1, &outputBuffer.error, STDOUT_FILENO,
+                             isatty(STDERR_FILENO) == 1});
 }

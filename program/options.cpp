@@ -64,6 +64,29 @@ std::optional<int> gridSteps(std::string_view text) {
     return steps;
 }
 
+// What is wrong with a channel's name: four codes parted by dots, the location may be blank,
+// each of letters, digits, "-" or "_"; empty where it is sound.
+std::string channelIdFault(std::string_view text) {
+    int dots = 0;
+    std::size_t codeLength = 0;
+    for (const char c : text) {
+        if (c == '.') {
+            if (codeLength == 0 && dots != 2) {
+                return "a code is empty";
+            }
+            ++dots;
+            codeLength = 0;
+            continue;
+        }
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!plain || ++codeLength > 10) {
+            return "not a code";
+        }
+    }
+    return dots == 3 && codeLength > 0 ? "" : "not four codes";
+}
+
 // "; not "VALUE"" after what an option takes, where a value was given.
 std::string notGiven(OptionValue given, std::string_view lead = "; not ") {
     return given.missing ? "" : std::string(lead) + quotedArgument(given.value);
@@ -97,6 +120,17 @@ std::string readGrid(const OptionDefinition& option, OptionValue given,
     reading.gridOption = option.name;
     reading.settings.request.stepsPerBase = *count;
     reading.settings.request.base = option.id == OptionId::PER_OCTAVE ? 2 : 10;
+    return "";
+}
+
+// --psd-out FILE and --pdf-out FILE, "-" for standard output.
+template <std::string RunSettings::*field>
+std::string readRecordOutput(const OptionDefinition& option, OptionValue given,
+                             CommandLineReading& reading) {
+    if (given.missing || given.value.empty()) {
+        return std::string(option.name) + " needs the file to write to, or - for standard output";
+    }
+    reading.settings.*field = given.value;
     return "";
 }
 
@@ -141,9 +175,9 @@ std::string readSelectionOption(const OptionDefinition& option, OptionValue give
 } // namespace
 
 const OptionDefinition OPTIONS[] = {
-    {OptionId::HELP, "--help", "-h", "", "show this text and exit", readRequest},
-    {OptionId::VERSION, "--version", "", "", "show the version and the line editor, and exit",
+    {OptionId::HELP, "--help", "-h", "", "show this text, or the version and line editor; exit",
      readRequest},
+    {OptionId::VERSION, "--version", "", "", "", readRequest},
     {OptionId::CSV, "--csv", "", "", "write a CSV table of the bands instead of their lines",
      readFlag<&CommandLineReading::csv>},
     {OptionId::MODEL, "--model", "", "NAME", "the model, by default nlnm: ",
@@ -297,9 +331,9 @@ const OptionDefinition OPTIONS[] = {
          windowOptionGiven(option, reading);
          return "";
      }},
-    {OptionId::FROM, "--from", "", "TIME", "windows that start at TIME (UTC) or later",
-     readTimeBound},
-    {OptionId::TO, "--to", "", "TIME", "windows that start before TIME (UTC)", readTimeBound},
+    {OptionId::FROM, "--from", "", "TIME",
+     "windows that start at TIME or later / before TIME (UTC)", readTimeBound},
+    {OptionId::TO, "--to", "", "TIME", "", readTimeBound},
     {OptionId::HOURS, "--hours", "", "H1-H2", "windows that start from H1:00 to before H2:00",
      readSelectionOption<readHoursOption>},
     {OptionId::WEEKDAYS, "--weekdays", "", "LIST", "windows that start on these days: mon-fri",
@@ -331,6 +365,55 @@ const OptionDefinition OPTIONS[] = {
          }
          return "--plot-quantity is acceleration, velocity or displacement";
      }},
+    {OptionId::RECORDS, "--records", "", "FILE...",
+     "PSDs computed from miniSEED files, up to the next option",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing || given.value.empty() || given.value[0] == '-') {
+             return "--records needs the miniSEED files to read";
+         }
+         reading.settings.recordFiles.emplace_back(given.value);
+         reading.takingRecords = true;
+         return "";
+     }},
+    {OptionId::RESPONSE, "--response", "", "XML", "the records' response, from StationXML",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing || given.value.empty()) {
+             return "--response needs the StationXML file of the records' station";
+         }
+         if (!reading.settings.responseFile.empty()) {
+             return "--response is given once: one StationXML holds the station's channels";
+         }
+         reading.settings.responseFile = given.value;
+         return "";
+     }},
+    {OptionId::CHANNEL, "--channel", "", "ID", "the records' channel, as NET.STA.LOC.CHA",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         if (given.missing || !channelIdFault(given.value).empty()) {
+             return "--channel takes NET.STA.LOC.CHA, such as IU.ANMO.00.BHZ or TA.O18A..BHZ" +
+                    notGiven(given);
+         }
+         reading.settings.recordChannel = given.value;
+         return "";
+     }},
+    {OptionId::PSD_OUT, "--psd-out", "", "FILE", "write the records' PSDs as a table, - for output",
+     readRecordOutput<&RunSettings::psdOutPath>},
+    {OptionId::PDF_OUT, "--pdf-out", "", "FILE", "write the PDF of the records' PSDs",
+     readRecordOutput<&RunSettings::pdfOutPath>},
+    {OptionId::JOBS, "--jobs", "-j", "N", "threads for the records, by default one a core",
+     [](const OptionDefinition&, OptionValue given, CommandLineReading& reading) -> std::string {
+         const std::optional<int> count = gridSteps(given.value);
+         if (given.missing || !count) {
+             return "--jobs takes a whole number of threads from 1 to 1000" +
+                    notGiven(given, ", not ");
+         }
+         reading.settings.jobs = static_cast<unsigned>(*count);
+         return "";
+     }},
+    {OptionId::QUIET, "--quiet", "", "", "no progress line while the records are read",
+     [](const OptionDefinition&, OptionValue, CommandLineReading& reading) -> std::string {
+         reading.settings.quiet = true;
+         return "";
+     }},
     {OptionId::END_OF_OPTIONS, "--", "", "",
      "end of the options: what follows are band edges, even -1",
      readFlag<&CommandLineReading::optionsEnded>},
@@ -340,24 +423,21 @@ const int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
 namespace {
 
 constexpr std::string_view USAGE =
-    "Usage: nlnm-rms [OPTIONS]                     the dialogue, bands typed or piped\n"
-    "       nlnm-rms [OPTIONS] F1 F2               one band, or a grid over it\n"
-    "       nlnm-rms --csv [OPTIONS] [F1 F2]       a CSV table of that band or grid\n"
-    "       nlnm-rms --csv [OPTIONS] [FILE...]     a CSV table of the bands in files\n"
-    "       nlnm-rms --curve [OPTIONS] [POINT...]  the levels of models and curves\n"
+    "Usage: nlnm-rms [OPTIONS]                      the dialogue, typed or piped\n"
+    "       nlnm-rms [OPTIONS] F1 F2                one band, or a grid over it\n"
+    "       nlnm-rms --csv [OPTIONS] [F1 F2|FILE...] a CSV table of a band, of files\n"
+    "       nlnm-rms --curve [OPTIONS] [POINT...]   the levels of models and curves\n"
     "\n"
-    "Rms ground acceleration, velocity and displacement of Peterson's noise models\n"
-    "and of your own noise curves over frequency bands. F1 F2 are frequencies in\n"
-    "Hz, or with a unit: Hz, mHz, kHz, or s for periods (10mHz, \"30 s\").\n"
+    "Rms ground motion of Peterson's noise models and of your own noise curves over\n"
+    "bands. F1 F2 are in Hz, or with a unit: Hz, mHz, kHz, or s (10mHz, \"30 s\").\n"
     "\n"
-    "Options:\n";
+    "Options (one that takes a value also takes it as --option=VALUE):\n";
 
 constexpr std::string_view STATUSES =
-    "Options that take a value also take it as --option=VALUE.\n"
     "\n"
     "Exit status: 0 every band answered, or the dialogue ended; 1 a band refused\n"
     "outside the dialogue, an input unread, or output or a picture unwritten;\n"
-    "2 a wrong command line or curve file.\n"
+    "2 a wrong command line, curve file or records file.\n"
     "\n"
     "For the rest, see man nlnm-rms.\n";
 
@@ -387,12 +467,17 @@ std::string quotedArgument(std::string_view argument) {
 
 std::string helpText() {
     std::string text(USAGE);
-    for (const OptionDefinition& option : OPTIONS) {
+    for (int i = 0; i < OPTION_COUNT; ++i) {
+        const OptionDefinition& option = OPTIONS[i];
         std::string names = "  ";
         if (!option.shortName.empty()) {
             names += std::string(option.shortName) + ", ";
         }
         names += option.name;
+        // An option of no help of its own shares the line of the one before, and its value.
+        if (i + 1 < OPTION_COUNT && OPTIONS[i + 1].help.empty()) {
+            names += ", " + std::string(OPTIONS[++i].name);
+        }
         if (!option.valueName.empty()) {
             names += " " + std::string(option.valueName);
         }

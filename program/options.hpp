@@ -39,6 +39,13 @@ enum class OptionId {
     UTC_OFFSET,
     PLOT_TIME,
     PLOT_QUANTITY,
+    RECORDS,
+    RESPONSE,
+    CHANNEL,
+    PSD_OUT,
+    PDF_OUT,
+    JOBS,
+    QUIET,
     END_OF_OPTIONS,
 };
 
@@ -50,6 +57,7 @@ struct CommandLineReading {
     bool csv = false;
     bool curve = false;
     bool optionsEnded = false;   // after "--", every argument is a band edge or a file
+    bool takingRecords = false;  // after --records, every argument up to an option is a file
     bool pictureShaped = false;  // an option that shapes the picture was given
     bool quantityGiven = false;  // --plot-quantity was given
     std::string_view gridOption; // the grid option given, if any

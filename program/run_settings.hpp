@@ -13,6 +13,7 @@
 #include "tables/curve_file.hpp"
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct WindowedFile {
     std::string path;
     PsdFileKind kind;
     std::string name; // the curve name of the file, for windows without a target
+    // The windows computed from records, read in place of a file's (kind COMPUTED); their
+    // `path` is the first records file, for messages.
+    std::shared_ptr<const std::vector<PsdWindow>> computed = nullptr;
 };
 
 struct RunSettings {
@@ -79,6 +83,22 @@ struct RunSettings {
     bool spectrogramVersusNlnm = false;
     bool spectrogramOnly = false;       // no band and no mode: the spectrogram alone, no dialogue
     bool spectrogramSaysFaults = false; // its files are read for nothing else
+    // --records FILE...: the PSDs computed from miniSEED records with the --response
+    // StationXML, of --channel where they hold several; the windows written to --psd-out and
+    // their PDF to --pdf-out ("-" for standard output), on --jobs threads (0: one a core), with
+    // progress at a terminal unless --quiet.
+    std::vector<std::string> recordFiles;
+    std::string responseFile;
+    std::string recordChannel;
+    std::string psdOutPath;
+    std::string pdfOutPath;
+    unsigned jobs = 0;
+    bool quiet = false;
+    // No band and no mode: the tables of --psd-out and --pdf-out (and the pictures) are all
+    // the run writes, no dialogue.
+    bool recordsOnly = false;
+    // The windows computed from the records, a file of them, taken before the --psd files.
+    std::vector<WindowedFile> computedFiles;
     // What is wrong with the command line, for its message; empty for a sound one.
     std::string usageError;
 };
@@ -96,6 +116,8 @@ struct ProgramStreams {
     // The descriptor behind `output` (standard output's), so that a picture is never written
     // over it; -1 where there is none.
     int outputDescriptor = -1;
+    // Whether standard error is a terminal, where a long run shows how far it has come.
+    bool errorsIsTerminal = false;
 };
 
 } // namespace nlnm

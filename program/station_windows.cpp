@@ -27,6 +27,15 @@ int readWindows(
     const WindowedFile& file, const WindowSelection& selection, std::ostream& errors,
     const std::function<bool(const PsdWindow&)>& take,
     const std::function<void()>& beforeSaying = [] {}) {
+    if (file.computed) {
+        // Windows computed from records: whole, in time order, each of one target.
+        for (const PsdWindow& window : *file.computed) {
+            if (windowTaken(selection, window.start) && !take(window)) {
+                break;
+            }
+        }
+        return STATUS_ANSWERED;
+    }
     PsdReader reader;
     if (const std::optional<PsdFault> fault = openPsdReader(file.path, file.kind, reader)) {
         writeMessage(errors, fault->why, file.path, fault->line);

@@ -14,6 +14,7 @@
 #include "program/command_line.hpp"
 #include "program/csv_table.hpp"
 #include "program/messages.hpp"
+#include "program/record_run.hpp"
 #include "station/psd_files.hpp"
 #include "station/window_selection.hpp"
 #include "station/window_statistics.hpp"
@@ -674,6 +675,47 @@ void readSelectionText(std::optional<std::string> (*readSelection)(std::string_v
     }
 }
 
+// The curves of the windows `taken` from the file at `path`, made on several threads (a
+// window's curve costs about as much as reading it), added to `set`; a window whose points make
+// no curve is gathered, not kept, with its warning.
+void makeWindowCurves(const std::vector<std::shared_ptr<StationWindow>>& taken,
+                      const std::string& path, StationWindows& set,
+                      std::vector<std::pair<long long, std::string>>& warnings) {
+    std::vector<std::string> faults(taken.size());
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t runs = std::max<std::size_t>(1, std::min(cores, taken.size() / 512));
+    const auto makeCurves = [&](std::size_t run) {
+        for (std::size_t w = run; w < taken.size(); w += runs) {
+            taken[w]->curve.table = windowCurve(taken[w]->psd, taken[w]->target, faults[w]);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t run = 1; run < runs; ++run) {
+        try {
+            helpers.emplace_back(makeCurves, run);
+        } catch (const std::system_error&) {
+            makeCurves(run); // no thread to be had: made here
+        }
+    }
+    makeCurves(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    for (std::size_t w = 0; w < taken.size(); ++w) {
+        const PsdWindow& window = taken[w]->psd;
+        set.gathered.push_back(taken[w]);
+        if (!faults[w].empty()) {
+            const std::string description =
+                printableText(taken[w]->target) +
+                (window.start != NO_TIME ? " at " + utcTimeText(window.start) : "");
+            warnings.emplace_back(window.firstLine, messageText(description + ": " + faults[w],
+                                                                path, window.firstLine));
+            continue;
+        }
+        set.windows.push_back(taken[w]);
+    }
+}
+
 // The windows of the long table or PSD XML document at `path` that the selection takes, and
 // the warnings for windows skipped (fewer than two frequencies, points that make no curve), as
 // the CSV table says them. OSError where the file cannot be opened, ValueError naming the file
@@ -739,40 +781,7 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
                 taken.push_back(std::move(window));
             }
         }
-        // A window's curve costs about as much as reading it: they are made on several threads.
-        std::vector<std::string> faults(taken.size());
-        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t runs = std::max<std::size_t>(1, std::min(cores, taken.size() / 512));
-        const auto makeCurves = [&](std::size_t run) {
-            for (std::size_t w = run; w < taken.size(); w += runs) {
-                taken[w]->curve.table = windowCurve(taken[w]->psd, taken[w]->target, faults[w]);
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (std::size_t run = 1; run < runs; ++run) {
-            try {
-                helpers.emplace_back(makeCurves, run);
-            } catch (const std::system_error&) {
-                makeCurves(run); // no thread to be had: made here
-            }
-        }
-        makeCurves(0);
-        for (std::thread& helper : helpers) {
-            helper.join();
-        }
-        for (std::size_t w = 0; w < taken.size(); ++w) {
-            const PsdWindow& window = taken[w]->psd;
-            set.gathered.push_back(taken[w]);
-            if (!faults[w].empty()) {
-                const std::string description =
-                    printableText(taken[w]->target) +
-                    (window.start != NO_TIME ? " at " + utcTimeText(window.start) : "");
-                warnings.emplace_back(window.firstLine, messageText(description + ": " + faults[w],
-                                                                    path, window.firstLine));
-                continue;
-            }
-            set.windows.push_back(taken[w]);
-        }
+        makeWindowCurves(taken, path, set, warnings);
         std::stable_sort(warnings.begin(), warnings.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
     }
@@ -784,6 +793,55 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
         messages.push_back(std::move(warning.second));
     }
     return py::make_tuple(std::move(set), messages);
+}
+
+// The windows computed from the miniSEED records at `paths` with the StationXML at `response`,
+// of `channel` where the records hold several, on `jobs` threads (0: one a core), and the notes
+// of what was left out, as the command line says them. ValueError naming the file (and its
+// record or line) where the records or the StationXML are wrong, or no window is computed.
+py::tuple windowsOfRecords(const std::vector<std::string>& paths, const std::string& response,
+                           const std::string& channel, unsigned jobs) {
+    if (paths.empty()) {
+        throw py::value_error("no records: give the miniSEED files to read");
+    }
+    for (const std::string& path : paths) {
+        checkReadable(path);
+    }
+    checkReadable(response);
+    RecordPsdRequest request{paths, response, channel,
+                             jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency())};
+    RecordPsds psds;
+    std::optional<RecordFault> fault;
+    StationWindows set{paths.front(), {}, {}};
+    std::vector<std::pair<long long, std::string>> warnings;
+    {
+        py::gil_scoped_release released;
+        fault = computeRecordPsds(request, psds);
+        if (!fault && !psds.windows.empty()) {
+            std::vector<std::shared_ptr<StationWindow>> taken;
+            for (PsdWindow& psd : psds.windows) {
+                auto window = std::make_shared<StationWindow>();
+                window->psd = std::move(psd);
+                window->target = psds.target;
+                taken.push_back(std::move(window));
+            }
+            makeWindowCurves(taken, paths.front(), set, warnings);
+        }
+    }
+    if (fault) {
+        throw py::value_error(messageText(recordFaultText(*fault), fault->path, fault->line));
+    }
+    if (psds.windows.empty()) {
+        throw py::value_error(messageText(noWindowText(psds), paths.front()));
+    }
+    std::vector<std::string> messages;
+    for (const auto& [file, note] : recordNotes(psds, response, paths.front())) {
+        messages.push_back(messageText(note, file));
+    }
+    for (auto& warning : warnings) {
+        messages.push_back(std::move(warning.second));
+    }
+    return py::make_tuple(std::move(set), messages, psds.target);
 }
 
 // The windows at `indices` (each within the set) as a set of their own.
@@ -1191,5 +1249,7 @@ PYBIND11_MODULE(_core, module) {
     module.def("read_psds", &windowsOfFile, py::arg("path"), py::arg("start"), py::arg("end"),
                py::arg("hours"), py::arg("weekdays"), py::arg("utc_offset"));
     module.def("read_pdf", &histogramOfFile, py::arg("path"));
+    module.def("psds_from_records", &windowsOfRecords, py::arg("paths"), py::arg("response"),
+               py::arg("channel"), py::arg("jobs"));
     module.def("band_statistics", &bandStatistics, py::arg("values"));
 }

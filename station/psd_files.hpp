@@ -20,6 +20,7 @@ enum class PsdFileKind {
     LONG_TABLE, // a header naming target, starttime (or start), endtime (or end), frequency, power
     XML, // a PSD XML document: PsdRoot > Psds > Psd (target, start, end) > value (freq, power)
     HISTOGRAM, // a PDF file: "# target: ..." comments, rows of frequency, power, hits
+    COMPUTED,  // no file: windows computed from a station's records, held in memory
 };
 
 // What the first bytes of the file at `path` say it is, read without moving its position;

@@ -39,6 +39,7 @@ __all__ = [
     "read_curve",
     "read_pdf",
     "read_psds",
+    "psds_from_records",
 ]
 
 Figures = _collections.namedtuple("Figures", list(_core.FIGURES) + ["notes"])
@@ -513,6 +514,7 @@ class Psds:
     def _of(cls, windows):
         psds = cls.__new__(cls)
         psds._options = None  # the command line's choice of windows, where read_psds made it
+        psds._source = ["--psd", _os.fsdecode(windows.path)]  # where the command line reads them
         psds._windows = windows
         psds._target = _np.array(windows.targets(), dtype=str)
         psds._start = windows.starts().view("datetime64[us]")
@@ -661,8 +663,7 @@ class Psds:
         kinds = {"pdf": "--plot", "time": "--plot-time", "spectrogram": "--plot-spectrogram"}
         if kind not in kinds:
             raise ValueError(f"kind is pdf, time or spectrogram, not {kind!r}")
-        arguments = ["nlnm-rms", "--model", str(models), "--psd", _os.fsdecode(self._windows.path)]
-        arguments += self._options
+        arguments = ["nlnm-rms", "--model", str(models)] + self._source + self._options
         arguments += [kinds[kind], _os.fsdecode(_os.fspath(path))]
         if percentiles is not None:
             arguments += ["--percentiles", _percentiles_text(percentiles)]
@@ -763,6 +764,39 @@ def read_psds(path, *, start=None, end=None, hours=None, weekdays=None, utc_offs
         _warnings.warn(warning, stacklevel=2)
     psds = Psds._of(windows)
     psds._options = _selection_options(start, end, hours, weekdays, utc_offset)
+    return psds
+
+
+def psds_from_records(paths, response, channel=None, jobs=None):
+    """A station's windows computed from its miniSEED records: Psds, as ``--records``.
+
+    `paths` is a miniSEED file or a list of them, in any order; `response` the station's
+    StationXML; `channel` ("IU.ANMO.00.BHZ") where the records hold several; `jobs` the threads
+    (one a core by default). The PSDs are those the command line writes with ``--psd-out``, to
+    the bit; what is left out (windows in no epoch of the response, a response of the
+    sensitivity alone) is warned of. OSError where a file cannot be opened; ValueError with the
+    program's message (the file, and its record or line) where a file is wrong or the records
+    give no window.
+    """
+    if isinstance(paths, (str, bytes, _os.PathLike)):
+        paths = [paths]
+    paths = [_os.fsdecode(_os.fspath(path)) for path in paths]
+    response = _os.fsdecode(_os.fspath(response))
+    if channel is not None and not isinstance(channel, str):
+        raise TypeError("channel is a text, NET.STA.LOC.CHA")
+    if jobs is not None and (isinstance(jobs, bool) or int(jobs) != jobs or not 1 <= jobs <= 1000):
+        raise ValueError(f"jobs is a whole number of threads from 1 to 1000, not {jobs!r}")
+    windows, notes, target = _core.psds_from_records(
+        paths, response, channel or "", 0 if jobs is None else int(jobs)
+    )
+    for note in notes:
+        _warnings.warn(note, stacklevel=2)
+    psds = Psds._of(windows)
+    psds._options = []
+    # The command line computes the same windows again for a picture; absolute paths, so that
+    # none is taken for an option.
+    psds._source = ["--records"] + [_os.path.abspath(path) for path in paths]
+    psds._source += ["--response", _os.path.abspath(response), "--channel", target, "--quiet"]
     return psds
 
 

@@ -147,4 +147,10 @@ def read_psds(
     weekdays: Union[None, str, Sequence[str]] = ...,
     utc_offset: Union[None, str, datetime.timedelta] = ...,
 ) -> Psds: ...
+def psds_from_records(
+    paths: Union[Path, Sequence[Path]],
+    response: Path,
+    channel: Optional[str] = ...,
+    jobs: Optional[int] = ...,
+) -> Psds: ...
 def read_pdf(path: Path) -> Pdf: ...

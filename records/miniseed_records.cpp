@@ -1,0 +1,235 @@
+#include "records/miniseed_records.hpp"
+
+#include <libmseed.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nlnm {
+
+namespace {
+
+// libmseed says its faults on standard error unless told otherwise; the program says them
+// itself, naming the file and the record, so the library's last words are kept for the message.
+thread_local std::string libraryMessage;
+
+void keepLibraryMessage(char* message) {
+    libraryMessage = message != nullptr ? message : "";
+    while (!libraryMessage.empty() &&
+           (libraryMessage.back() == '\n' || libraryMessage.back() == ' ')) {
+        libraryMessage.pop_back();
+    }
+}
+
+void quietLibrary() {
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { ms_loginit(keepLibraryMessage, nullptr, keepLibraryMessage, nullptr); });
+}
+
+std::string channelName(const MSRecord& record) {
+    return std::string(record.network) + "." + record.station + "." + record.location + "." +
+           record.channel;
+}
+
+// The library's own words for a fault, or its code's meaning where it said none.
+std::string libraryFault(int code) {
+    if (code == MS_NOTSEED) {
+        return "not miniSEED";
+    }
+    std::string why = ms_errorstr(code) != nullptr ? ms_errorstr(code) : "unreadable";
+    if (!libraryMessage.empty()) {
+        why += " (" + libraryMessage + ")";
+    }
+    return why;
+}
+
+// A file to be read by place: a regular file, so that a record can be read again where the
+// index found it.
+std::optional<std::string> notARegularFile(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        return std::string("cannot open it: ") + std::strerror(errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return std::string("is a folder, not a file of records");
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return std::string("is not a regular file: records are read by their place in the file, "
+                           "so save them to a file first");
+    }
+    return std::nullopt;
+}
+
+std::optional<RecordFault> indexFile(const std::string& path, std::size_t fileNumber,
+                                     RecordIndex& index) {
+    if (std::optional<std::string> why = notARegularFile(path)) {
+        return RecordFault{path, 0, *why};
+    }
+    MSFileParam* file = nullptr;
+    MSRecord* record = nullptr;
+    long long number = 0;
+    std::optional<RecordFault> fault;
+    for (;;) {
+        off_t position = 0;
+        libraryMessage.clear();
+        const int code = ms_readmsr_r(&file, &record, path.c_str(), 0, &position, nullptr, 0, 0, 0);
+        if (code == MS_ENDOFFILE) {
+            if (number == 0) {
+                fault = RecordFault{path, 0, "holds no miniSEED record"};
+            }
+            break;
+        }
+        ++number;
+        if (code != MS_NOERROR) {
+            fault = RecordFault{path, number == 1 ? 0 : number, libraryFault(code)};
+            break;
+        }
+        const double rate = msr_samprate(record);
+        if (record->samplecnt <= 0 || !(rate > 0) || !std::isfinite(rate)) {
+            continue; // a record of no samples: a log, an event detection, a blank
+        }
+        index.channels[channelName(*record)].push_back(
+            {fileNumber, static_cast<std::int64_t>(position), record->reclen, number,
+             record->starttime, record->samplecnt, rate});
+    }
+    ms_readmsr_r(&file, &record, nullptr, 0, nullptr, nullptr, 0, 0, 0);
+    return fault;
+}
+
+// Whether `next` starts where `segment` ends, within half a sample, at the same rate.
+bool continues(const RecordSegment& segment, const RecordPlace& next) {
+    if (std::fabs(1.0 - next.rate / segment.rate) >= 0.0001) {
+        return false;
+    }
+    const RecordPlace& last = segment.records.back();
+    const UtcMicros expected = sampleTime(last.start, last.rate, last.samples);
+    const double halfSample = 0.5e6 / segment.rate;
+    return std::fabs(static_cast<double>(next.start - expected)) <= halfSample;
+}
+
+// Records of the same start, count and rate: one record found twice.
+bool isSameRecord(const RecordPlace& a, const RecordPlace& b) {
+    return a.start == b.start && a.samples == b.samples && a.rate == b.rate;
+}
+
+} // namespace
+
+std::optional<RecordFault> indexRecords(const std::vector<std::string>& paths, RecordIndex& index) {
+    quietLibrary();
+    index = RecordIndex{};
+    index.paths = paths;
+    for (std::size_t file = 0; file < paths.size(); ++file) {
+        if (std::optional<RecordFault> fault = indexFile(paths[file], file, index)) {
+            return fault;
+        }
+    }
+    return std::nullopt;
+}
+
+UtcMicros sampleTime(UtcMicros start, double rate, std::int64_t index) {
+    return start + std::llround(static_cast<double>(index) * 1e6 / rate);
+}
+
+std::vector<RecordSegment> joinRecords(std::vector<RecordPlace> records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const RecordPlace& a, const RecordPlace& b) { return a.start < b.start; });
+    std::vector<RecordSegment> segments;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const RecordPlace& record = records[r];
+        // The same record twice (a day's file and a month's, given together) is the same data.
+        if (r > 0 && isSameRecord(records[r - 1], record)) {
+            continue;
+        }
+        if (segments.empty() || !continues(segments.back(), record)) {
+            segments.push_back({record.start, record.rate, 0, {}});
+        }
+        segments.back().samples += record.samples;
+        segments.back().records.push_back(record);
+    }
+    return segments;
+}
+
+std::optional<RecordFault> decodeRecords(const RecordIndex& index, const RecordPlace* first,
+                                         std::size_t count, std::vector<double>& samples) {
+    quietLibrary();
+    std::vector<char> bytes;
+    MSRecord* record = nullptr;
+    int descriptor = -1;
+    std::size_t openFile = 0;
+    std::optional<RecordFault> fault;
+    for (const RecordPlace* place = first; place != first + count && !fault; ++place) {
+        const std::string& path = index.paths[place->file];
+        if (descriptor < 0 || openFile != place->file) {
+            if (descriptor >= 0) {
+                close(descriptor);
+            }
+            descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            openFile = place->file;
+            if (descriptor < 0) {
+                fault =
+                    RecordFault{path, 0, std::string("cannot open it: ") + std::strerror(errno)};
+                break;
+            }
+        }
+        bytes.resize(static_cast<std::size_t>(place->length));
+        const ssize_t read = pread(descriptor, bytes.data(), bytes.size(), place->offset);
+        if (read != static_cast<ssize_t>(bytes.size())) {
+            fault = RecordFault{path, place->number,
+                                read < 0 ? std::string("cannot read it: ") + std::strerror(errno)
+                                         : std::string("ends within the record: the file changed "
+                                                       "while it was read")};
+            break;
+        }
+        libraryMessage.clear();
+        const int code = msr_unpack(bytes.data(), place->length, &record, 1, 0);
+        if (code != MS_NOERROR) {
+            fault = RecordFault{path, place->number, libraryFault(code)};
+            break;
+        }
+        if (record->numsamples != place->samples) {
+            fault =
+                RecordFault{path, place->number,
+                            "holds " + std::to_string(record->numsamples) +
+                                " samples where its header says " + std::to_string(place->samples)};
+            break;
+        }
+        const std::size_t had = samples.size();
+        samples.resize(had + static_cast<std::size_t>(record->numsamples));
+        double* out = samples.data() + had;
+        const std::size_t n = static_cast<std::size_t>(record->numsamples);
+        switch (record->sampletype) {
+        case 'i': {
+            const auto* values = static_cast<const std::int32_t*>(record->datasamples);
+            std::transform(values, values + n, out, [](std::int32_t v) { return double(v); });
+            break;
+        }
+        case 'f': {
+            const auto* values = static_cast<const float*>(record->datasamples);
+            std::transform(values, values + n, out, [](float v) { return double(v); });
+            break;
+        }
+        case 'd': {
+            const auto* values = static_cast<const double*>(record->datasamples);
+            std::copy(values, values + n, out);
+            break;
+        }
+        default:
+            fault = RecordFault{path, place->number, "holds text, not samples"};
+            break;
+        }
+    }
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
+    msr_free(&record);
+    return fault;
+}
+
+} // namespace nlnm
