@@ -1,0 +1,312 @@
+// The PSDs computed from records: which windows a day gives, how records join, what is left out
+// and why, and the levels that known signals through a known response must give.
+#include "record_writing.hpp"
+
+#include "program_run.hpp"
+#include "records/record_psds.hpp"
+#include "signal/window_psd.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+const UtcMicros DAY_2013_01_06 = *parseUtcTime("2013-01-06");
+
+std::vector<std::int32_t> whiteNoise(std::size_t count, double sigma, unsigned seed) {
+    std::mt19937_64 generator(seed);
+    std::normal_distribution<double> normal(0, sigma);
+    std::vector<std::int32_t> samples(count);
+    for (std::int32_t& sample : samples) {
+        sample = static_cast<std::int32_t>(std::lround(normal(generator)));
+    }
+    return samples;
+}
+
+SyntheticTrace noiseTrace(UtcMicros start, double rate, double seconds, unsigned seed = 1) {
+    SyntheticTrace trace;
+    trace.start = start;
+    trace.rate = rate;
+    trace.samples = whiteNoise(static_cast<std::size_t>(std::llround(rate * seconds)), 1000, seed);
+    return trace;
+}
+
+// The trace's samples from `first` for `count`, as a trace of its own.
+SyntheticTrace part(const SyntheticTrace& trace, std::size_t first, std::size_t count) {
+    SyntheticTrace piece = trace;
+    piece.start = sampleTime(trace.start, trace.rate, static_cast<std::int64_t>(first));
+    piece.samples.assign(trace.samples.begin() + static_cast<std::ptrdiff_t>(first),
+                         trace.samples.begin() + static_cast<std::ptrdiff_t>(first + count));
+    return piece;
+}
+
+std::vector<std::string> startsOf(const RecordPsds& psds) {
+    std::vector<std::string> starts;
+    for (const PsdWindow& window : psds.windows) {
+        starts.push_back(utcTimeText(window.start));
+    }
+    return starts;
+}
+
+class RecordPsdsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/nlnm-records-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+    std::string file(const std::string& name, const std::string& text) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::string recordsFile(const std::string& name, const std::vector<std::string>& records) {
+        const std::string path = folder + "/" + name;
+        writeRecords(path, records);
+        return path;
+    }
+    std::string flatResponse(const SyntheticTrace& trace,
+                             std::vector<FlatEpoch> epochs = {{"2000-01-01T00:00:00", ""}}) {
+        return file("station.xml", flatStationXml(trace, epochs));
+    }
+    std::optional<RecordFault> compute(const std::vector<std::string>& paths,
+                                       const std::string& response, RecordPsds& psds,
+                                       unsigned jobs = 2, const std::string& channel = "") {
+        return computeRecordPsds({paths, response, channel, jobs}, psds);
+    }
+
+    std::string folder;
+};
+
+TEST_F(RecordPsdsTest, AGapFreeDayGivesItsWindowsEveryHalfWindowFromItsFirstSample) {
+    // At 1 sample/s the windows are of 3 hours: 00:00 to 21:00, the last ending at midnight;
+    // at 20 samples/s, of an hour: 47 from 00:00 to 23:00. A day that starts half a second late
+    // starts its windows there.
+    struct Case {
+        double rate;
+        UtcMicros offset;
+        std::size_t windows;
+        std::string first;
+        std::string last;
+    };
+    for (const Case& c : {Case{1, 0, 15, "2013-01-06T00:00:00Z", "2013-01-06T21:00:00Z"},
+                          Case{20, 0, 47, "2013-01-06T00:00:00Z", "2013-01-06T23:00:00Z"},
+                          Case{20, 500000, 46, "2013-01-06T00:00:00.5Z", "2013-01-06T22:30:00.5Z"}}) {
+        const SyntheticTrace trace = noiseTrace(DAY_2013_01_06 + c.offset, c.rate, 86400);
+        RecordPsds psds;
+        ASSERT_FALSE(compute({recordsFile("day.mseed", miniseedRecords(trace))},
+                             flatResponse(trace), psds));
+        const std::vector<std::string> starts = startsOf(psds);
+        ASSERT_EQ(starts.size(), c.windows) << c.rate;
+        EXPECT_EQ(starts.front(), c.first);
+        EXPECT_EQ(starts.back(), c.last);
+        EXPECT_EQ(psds.windows.front().end - psds.windows.front().start,
+                  std::llround(psdWindowSeconds(c.rate)) * MICROS_PER_SECOND);
+        EXPECT_EQ(psds.target, "XX.TEST.00.BHZ");
+    }
+}
+
+TEST_F(RecordPsdsTest, RecordsInAnyOrderAndAcrossFilesGiveTheSameWindowsOnAnyThreads) {
+    const SyntheticTrace trace = noiseTrace(DAY_2013_01_06 + 3600 * MICROS_PER_SECOND, 1, 3 * 86400);
+    std::vector<std::string> records = miniseedRecords(trace);
+    const std::string whole = recordsFile("whole.mseed", records);
+    const std::size_t half = records.size() / 2;
+    std::vector<std::string> late(records.begin() + static_cast<std::ptrdiff_t>(half),
+                                  records.end());
+    std::vector<std::string> early(records.begin(),
+                                   records.begin() + static_cast<std::ptrdiff_t>(half));
+    std::reverse(late.begin(), late.end());
+    const std::string lateFile = recordsFile("late.mseed", late);
+    const std::string earlyFile = recordsFile("early.mseed", early);
+    const std::string response = flatResponse(trace);
+    RecordPsds one;
+    RecordPsds split;
+    RecordPsds twice;
+    ASSERT_FALSE(compute({whole}, response, one, 1));
+    ASSERT_FALSE(compute({lateFile, earlyFile}, response, split, 4));
+    // The same records again, as a day's file given beside the month's: taken once.
+    ASSERT_FALSE(compute({whole, earlyFile}, response, twice, 3));
+    // From 01:00 to 20:30 on the first day, two whole days, and no 3 hours on the last.
+    ASSERT_EQ(one.windows.size(), 14u + 15u + 15u);
+    for (const RecordPsds* other : {&split, &twice}) {
+        ASSERT_EQ(other->windows.size(), one.windows.size());
+        for (std::size_t w = 0; w < one.windows.size(); ++w) {
+            EXPECT_EQ(other->windows[w].start, one.windows[w].start);
+            EXPECT_EQ(other->windows[w].powers, one.windows[w].powers);
+        }
+    }
+}
+
+TEST_F(RecordPsdsTest, AGapOrAnOverlapEndsASegmentAndTheWindowsAcrossIt) {
+    // A day at 1 sample/s missing 10 minutes from 06:00, and one whose records from 12:00 start
+    // a minute early (their first minute again): the windows that would hold either are left
+    // out, those beside them kept on the day's grid.
+    const SyntheticTrace trace = noiseTrace(DAY_2013_01_06, 1, 86400);
+    std::vector<std::string> gap = miniseedRecords(part(trace, 0, 6 * 3600));
+    for (const std::string& record : miniseedRecords(part(trace, 6 * 3600 + 600, 18 * 3600 - 600))) {
+        gap.push_back(record);
+    }
+    std::vector<std::string> overlap = miniseedRecords(part(trace, 0, 12 * 3600));
+    for (const std::string& record : miniseedRecords(part(trace, 12 * 3600 - 60, 12 * 3600 + 60))) {
+        overlap.push_back(record);
+    }
+    const std::string response = flatResponse(trace);
+    RecordPsds withGap;
+    RecordPsds withOverlap;
+    ASSERT_FALSE(compute({recordsFile("gap.mseed", gap)}, response, withGap));
+    ASSERT_FALSE(compute({recordsFile("overlap.mseed", overlap)}, response, withOverlap));
+    // 3-hour windows every 1.5 hours: those starting 04:30 and 06:00 hold the gap (03:00 ends at
+    // 06:00 sharp and is kept); the next on the grid after it, 07:30.
+    const std::vector<std::string> gapStarts = startsOf(withGap);
+    EXPECT_EQ(std::count(gapStarts.begin(), gapStarts.end(), "2013-01-06T03:00:00Z"), 1);
+    EXPECT_EQ(std::count(gapStarts.begin(), gapStarts.end(), "2013-01-06T04:30:00Z"), 0);
+    EXPECT_EQ(std::count(gapStarts.begin(), gapStarts.end(), "2013-01-06T06:00:00Z"), 0);
+    EXPECT_EQ(std::count(gapStarts.begin(), gapStarts.end(), "2013-01-06T07:30:00Z"), 1);
+    EXPECT_EQ(gapStarts.size(), 13u);
+    // The overlap at 11:59 ends a segment: 09:00 ends at 12:00 within the first and is kept,
+    // 10:30 (to 13:30) lies across both and is lost; 12:00, on the day's grid, is the second's.
+    const std::vector<std::string> overlapStarts = startsOf(withOverlap);
+    EXPECT_EQ(std::count(overlapStarts.begin(), overlapStarts.end(), "2013-01-06T09:00:00Z"), 1);
+    EXPECT_EQ(std::count(overlapStarts.begin(), overlapStarts.end(), "2013-01-06T10:30:00Z"), 0);
+    EXPECT_EQ(std::count(overlapStarts.begin(), overlapStarts.end(), "2013-01-06T12:00:00Z"), 1);
+    EXPECT_EQ(overlapStarts.size(), 14u);
+}
+
+TEST_F(RecordPsdsTest, WindowsOutsideTheResponsesEpochsAreLeftOutAndCounted) {
+    // Epochs that end at 12:00 and start again at 13:00: the 3-hour windows from 10:30 and 12:00
+    // lie across an epoch's end; none lies in no epoch. Before 06:00 there is no epoch at all.
+    const SyntheticTrace trace = noiseTrace(DAY_2013_01_06, 1, 86400);
+    const std::string response =
+        flatResponse(trace, {{"2013-01-06T06:00:00", "2013-01-06T12:00:00"},
+                             {"2013-01-06T13:00:00", ""}});
+    RecordPsds psds;
+    ASSERT_FALSE(compute({recordsFile("day.mseed", miniseedRecords(trace))}, response, psds));
+    // Windows from 00:00, 01:30 and 03:00 (to 06:00 sharp) lie in no epoch; 04:30 reaches into
+    // the first, 10:30 and 12:00 into the second, across an epoch's edge; 06:00 to 09:00 and
+    // 13:30 on are kept.
+    EXPECT_EQ(psds.notes.windowsOutsideEpochs, 3);
+    EXPECT_EQ(psds.notes.windowsAcrossEpochs, 3);
+    EXPECT_EQ(startsOf(psds).front(), "2013-01-06T06:00:00Z");
+    EXPECT_EQ(psds.windows.size(), 9u);
+    EXPECT_TRUE(psds.notes.sensitivityOnly);
+}
+
+} // namespace
+
+namespace {
+
+// The mean of 10 log10 of an average of periodograms lies below 10 log10 of the mean power: the
+// average is close to a chi-square of nu degrees of freedom over nu, whose log has the mean
+// psi(nu/2) - ln(nu/2). nu is Welch's for K segments overlapping at every N/4 samples, each
+// shift correlating two segments' tapered values by rho(m) (Welch, 1967).
+double decibelMeanBias(const PsdPlan& plan) {
+    const std::size_t n = plan.segmentLength;
+    const int segments = 13;
+    double own = 0;
+    for (const double w : plan.taper) {
+        own += w * w;
+    }
+    double sum = 0;
+    for (int m = 1; m < segments; ++m) {
+        const std::size_t shift = static_cast<std::size_t>(m) * n / 4;
+        double shared = 0;
+        for (std::size_t k = 0; k + shift < n; ++k) {
+            shared += plan.taper[k] * plan.taper[k + shift];
+        }
+        const double rho = shared / own;
+        sum += (1 - static_cast<double>(m) / segments) * rho * rho;
+    }
+    const double nu = 2 * segments / (1 + 2 * sum);
+    // psi(x) by its asymptotic series, after stepping x up past 6.
+    double x = nu / 2;
+    double psi = 0;
+    for (; x < 6; x += 1) {
+        psi -= 1 / x;
+    }
+    psi += std::log(x) - 1 / (2 * x) - 1 / (12 * x * x) + 1 / (120 * std::pow(x, 4)) -
+           1 / (252 * std::pow(x, 6));
+    return 10 / std::log(10.0) * (psi - std::log(nu / 2));
+}
+
+TEST_F(RecordPsdsTest, WhiteNoiseThroughAFlatResponseGivesItsLevel) {
+    // sigma counts of white noise at fs samples/s is 2 sigma^2 / fs counts^2/Hz at every
+    // frequency; through S counts per m/s it is that over S^2 in (m/s)^2/Hz, and (2 pi f)^2 times
+    // that in acceleration. Held at the centre frequencies that average 8 bins or more, over a
+    // day's windows (four days' at 1 sample/s, for as many), less the bias of averaging in dB.
+    const double sigma = 1000;
+    const double sensitivity = 6e8;
+    for (const double rate : {1.0, 20.0}) {
+        SyntheticTrace trace = noiseTrace(DAY_2013_01_06, rate, (rate < 10 ? 4 : 1) * 86400, 7);
+        RecordPsds psds;
+        ASSERT_FALSE(compute({recordsFile("noise.mseed", miniseedRecords(trace))},
+                             flatResponse(trace, {{"2000-01-01T00:00:00", "", sensitivity}}),
+                             psds));
+        const PsdPlan plan = *makePsdPlan(rate);
+        const double bias = decibelMeanBias(plan);
+        EXPECT_LT(bias, -0.2); // the bias is real, and the test would be wrong without it
+        ASSERT_EQ(psds.windows.front().frequencies, plan.centreFrequencies);
+        int held = 0;
+        for (std::size_t f = 0; f < plan.centreFrequencies.size(); ++f) {
+            if (plan.lastBin[f] - plan.firstBin[f] + 1 < 8) {
+                continue;
+            }
+            const double frequency = plan.centreFrequencies[f];
+            const double expected = 10 * std::log10(2 * sigma * sigma / rate) -
+                                    20 * std::log10(sensitivity) +
+                                    20 * std::log10(2 * M_PI * frequency);
+            double sum = 0;
+            for (const PsdWindow& window : psds.windows) {
+                sum += window.powers[f];
+            }
+            const double level = sum / static_cast<double>(psds.windows.size());
+            EXPECT_NEAR(level - bias, expected, 0.2) << rate << " samples/s at " << frequency;
+            ++held;
+        }
+        EXPECT_GT(held, 20) << rate;
+    }
+}
+
+TEST_F(RecordPsdsTest, ASinePeaksAtACentreFrequencyWhoseOctaveHoldsIt) {
+    // A sine of 0.3 Hz at 20 samples/s over white noise 80 dB below it, through a flat response
+    // to acceleration. Each centre frequency is the mean in dB over the octave around it, where
+    // the sine's bins and the skirt of its taper's leakage raise it: the peak is at a centre
+    // frequency whose octave holds 0.3 Hz, tens of dB above the noise, and the centre
+    // frequencies a factor of 3 or more above it stay on the noise's flat level (below it, the
+    // few bins of each octave near 0 Hz take the leakage of the sine cut at a segment's ends).
+    SyntheticTrace trace = noiseTrace(DAY_2013_01_06, 20, 6 * 3600, 3);
+    for (std::size_t k = 0; k < trace.samples.size(); ++k) {
+        trace.samples[k] = static_cast<std::int32_t>(
+            std::lround(trace.samples[k] / 100.0 +
+                        1e5 * std::sin(2 * M_PI * 0.3 * static_cast<double>(k) / 20)));
+    }
+    RecordPsds psds;
+    ASSERT_FALSE(compute({recordsFile("sine.mseed", miniseedRecords(trace))},
+                         flatResponse(trace, {{"2000-01-01T00:00:00", "", 1, "M/S**2"}}),
+                         psds));
+    ASSERT_FALSE(psds.windows.empty());
+    const double noise = 10 * std::log10(2 * 10.0 * 10.0 / 20); // sigma of 10 counts
+    for (const PsdWindow& window : psds.windows) {
+        const auto peak = std::max_element(window.powers.begin(), window.powers.end());
+        const double peakFrequency =
+            window.frequencies[static_cast<std::size_t>(peak - window.powers.begin())];
+        EXPECT_LE(peakFrequency / std::sqrt(2.0), 0.3);
+        EXPECT_GE(peakFrequency * std::sqrt(2.0), 0.3);
+        EXPECT_GT(*peak, noise + 30);
+        for (std::size_t f = 0; f < window.frequencies.size(); ++f) {
+            const double frequency = window.frequencies[f];
+            if (frequency > 0.9) {
+                EXPECT_NEAR(window.powers[f], noise, 2) << frequency;
+            }
+        }
+    }
+}
+
+} // namespace
