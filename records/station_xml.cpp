@@ -336,6 +336,8 @@ std::optional<ResponseFault> readStage(const xmlNode* element, ResponseStage& st
     }
     if (!hasGain) {
         refuse(name + " has no StageGain Value");
+    } else if (stage.gain == 0) {
+        refuse(name + "'s StageGain is 0"); // it would take every count away
     }
 
     const xmlNode* filter = nullptr;
@@ -370,6 +372,9 @@ std::optional<ResponseFault> readStage(const xmlNode* element, ResponseStage& st
         if (std::optional<ResponseFault> fault =
                 readChildNumber(filter, "NormalizationFactor", stage.normalization)) {
             return fault;
+        }
+        if (stage.normalization == 0) {
+            refuse(name + "'s NormalizationFactor is 0");
         }
         if (std::optional<ResponseFault> fault = readRoots(filter, "Zero", stage.zeros)) {
             return fault;

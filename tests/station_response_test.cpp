@@ -423,6 +423,10 @@ TEST_F(StationResponseTest, ResponsesThatCannotBeEvaluatedSayWhy) {
         {channel(sensitivity(1) + stage(1, polesZeros("DIGITAL (Z-TRANSFORM)", 1, {-1}, {}), "1")),
          "stage 1 is digital and its Decimation gives no InputSampleRate"},
         {channel(sensitivity(1) + stage(1, pz, "")), "stage 1 has no StageGain Value"},
+        {channel(sensitivity(1) + flatFirst + stage(2, coefficients({}, {}), "0.0")),
+         "stage 2's StageGain is 0"},
+        {channel(sensitivity(1) + stage(1, polesZeros("LAPLACE (HERTZ)", 0, {}, {-1}))),
+         "stage 1's NormalizationFactor is 0"},
         {channel(sensitivity(1) + stage(1, coefficients({1, 2}, {1}, "ANALOG (HERTZ)"))),
          "stage 1 holds Coefficients of type \"ANALOG (HERTZ)\", of which only DIGITAL ones are "
          "read"},
@@ -550,6 +554,33 @@ TEST_F(StationResponseTest, LinesBeyondSixtyFiveThousandAreKept) {
     const ResponseFault brokenFault = faultOf(broken);
     EXPECT_EQ(brokenFault.line, lineOf(broken, "<SampleRate>4O"));
     EXPECT_EQ(brokenFault.why, "SampleRate \"4O\" is not a number");
+}
+
+TEST_F(StationResponseTest, EntitiesAreNotExpandedBeyondWhatXmlRequires) {
+    // Entities that expand a billion times over are refused by the parser, not expanded.
+    std::string entities = "<!ENTITY a0 \"lol\">\n";
+    for (int i = 1; i < 10; ++i) {
+        entities += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) {
+            entities += "&a" + std::to_string(i - 1) + ";";
+        }
+        entities += "\">\n";
+    }
+    const std::string channelText = channel(sensitivity(1, "&a9;"));
+    const std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE FDSNStationXML [\n" + entities +
+                               "]>\n" + document(channelText).substr(document("").find('\n') + 1);
+    const ResponseFault fault = faultOf(laughs);
+    EXPECT_EQ(fault.why.substr(0, 19), "not well-formed XML") << fault.why;
+    EXPECT_GT(fault.line, 0);
+
+    // An external entity is never read: its text is not the units'.
+    const std::string external =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE FDSNStationXML [\n"
+        "<!ENTITY units SYSTEM \"" +
+        write("M/S", "units.txt") + "\">\n]>\n" +
+        document(channel(sensitivity(1, "&units;"))).substr(document("").find('\n') + 1);
+    const ResponseEpoch epoch = readOne(external);
+    EXPECT_EQ(epoch.unusable, "the response names no InputUnits");
 }
 
 TEST_F(StationResponseTest, ElementsAreKnownByTheirLocalNames) {
