@@ -99,7 +99,7 @@ long long streamLine(XmlStream& stream, int type, int depth) {
     return line;
 }
 
-// The attribute `name` of the reader's element, or of `element`; none where it has none.
+// An attribute's text that libxml2 gives to be freed, kept; none where there is no attribute.
 std::optional<std::string> keptAttribute(xmlChar* value) {
     if (value == nullptr) {
         return std::nullopt;
@@ -108,6 +108,7 @@ std::optional<std::string> keptAttribute(xmlChar* value) {
     xmlFree(value);
     return text;
 }
+// The attribute `name` of the reader's element, or of `element`.
 std::optional<std::string> streamAttribute(xmlTextReaderPtr reader, const char* name) {
     return keptAttribute(xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name)));
 }
