@@ -264,7 +264,8 @@ bool loadCurves(RunSettings& settings, std::ostream& errors) {
 bool pictureIsAnInput(const RunSettings& settings, const std::string& path,
                       const ProgramStreams& streams) {
     struct stat picture {};
-    if (path.empty() || stat(path.c_str(), &picture) != 0) {
+    // Only a regular file is written over; a device such as /dev/null is refused as it is.
+    if (path.empty() || stat(path.c_str(), &picture) != 0 || !S_ISREG(picture.st_mode)) {
         return false;
     }
     const auto same = [&picture](const struct stat& input) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,16 +39,47 @@ std::string channelName(const MSRecord& record) {
            record.channel;
 }
 
-// The library's own words for a fault, or its code's meaning where it said none.
+// The library's own words for a fault, or its code's meaning where it said none: "Error:
+// IU_ANMO_00_BHZ_M: Impossible Steim2 dnib=00 for nibble=10" says the last part.
 std::string libraryFault(int code) {
     if (code == MS_NOTSEED) {
         return "not miniSEED";
     }
-    std::string why = ms_errorstr(code) != nullptr ? ms_errorstr(code) : "unreadable";
-    if (!libraryMessage.empty()) {
-        why += " (" + libraryMessage + ")";
+    std::string said = libraryMessage;
+    for (const std::string_view lead : {"Error: ", "Warning: "}) {
+        if (said.compare(0, lead.size(), lead) == 0) {
+            said.erase(0, lead.size());
+        }
     }
-    return why;
+    const std::size_t colon = said.find(": ");
+    if (colon != std::string::npos && said.find(' ') > colon) {
+        said.erase(0, colon + 2); // the record's source name
+    }
+    const char* meaning = ms_errorstr(code);
+    return "cannot be read: " +
+           (said.empty() ? std::string(meaning != nullptr ? meaning : "an unknown fault") : said);
+}
+
+// Whether the bytes after the last record are padding (zeros or blanks), as some writers leave;
+// anything else is a record cut short.
+bool isPadding(const std::string& path, std::int64_t from) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    char buffer[4096];
+    bool padding = true;
+    for (std::int64_t at = from; padding;) {
+        const ssize_t read = pread(descriptor, buffer, sizeof buffer, at);
+        if (read <= 0) {
+            padding = read == 0;
+            break;
+        }
+        padding = std::all_of(buffer, buffer + read, [](char c) { return c == 0 || c == ' '; });
+        at += read;
+    }
+    close(descriptor);
+    return padding;
 }
 
 // A file to be read by place: a regular file, so that a record can be read again where the
@@ -75,6 +107,7 @@ std::optional<RecordFault> indexFile(const std::string& path, std::size_t fileNu
     MSFileParam* file = nullptr;
     MSRecord* record = nullptr;
     long long number = 0;
+    std::int64_t end = 0; // where the last record read ends
     std::optional<RecordFault> fault;
     for (;;) {
         off_t position = 0;
@@ -83,6 +116,8 @@ std::optional<RecordFault> indexFile(const std::string& path, std::size_t fileNu
         if (code == MS_ENDOFFILE) {
             if (number == 0) {
                 fault = RecordFault{path, 0, "holds no miniSEED record"};
+            } else if (!isPadding(path, end)) {
+                fault = RecordFault{path, number + 1, "is cut short: the file ends within it"};
             }
             break;
         }
@@ -91,6 +126,7 @@ std::optional<RecordFault> indexFile(const std::string& path, std::size_t fileNu
             fault = RecordFault{path, number == 1 ? 0 : number, libraryFault(code)};
             break;
         }
+        end = static_cast<std::int64_t>(position) + record->reclen;
         const double rate = msr_samprate(record);
         if (record->samplecnt <= 0 || !(rate > 0) || !std::isfinite(rate)) {
             continue; // a record of no samples: a log, an event detection, a blank
