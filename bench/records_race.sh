@@ -4,8 +4,7 @@
 # PSDs (bench/psd_reference.py: numpy's FFT over the 13 segments of a window at once) from the
 # samples already decoded by libmseed (bench/record_samples into .npy files, before the race).
 # Both as whole processes, in turn, ROUNDS runs each (5 unless told); the medians and their
-# ratio: the program is to take at most 0.5 of numpy's time. Where the program cannot yet compute
-# PSDs from records, numpy's time alone. Needs numpy (Debian: python3-numpy).
+# ratio: the program is to take at most 0.5 of numpy's time. Needs numpy (Debian: python3-numpy).
 #   [PYTHON=...] [RECORD_SAMPLES=...] bench/records_race.sh PROGRAM [ROUNDS]
 set -euo pipefail
 program=$(realpath "$1")
@@ -27,13 +26,13 @@ seconds() { # COMMAND...: the wall time of one run, in s
     awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
 }
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-program_run() { "$program" --records "$records" --response "$response" --psd-out /dev/null 2> /dev/null; }
+program_run() { "$program" --records "$records" --response "$response" --psd-out - --quiet > /dev/null 2> /dev/null; }
 numpy_run() { "$python" "$here/psd_reference.py" "$scratch/traces" "$response" --out /dev/null 2> /dev/null; }
 racing=1
 if ! "$program" --records "$records" --response "$response" --psd-out "$scratch/program.csv" \
     2> "$scratch/program.err" > /dev/null; then
-    echo "the program computes no PSDs from records yet: $(head -1 "$scratch/program.err"); numpy alone"
-    racing=0
+    echo "the program computes no PSDs: $(tail -1 "$scratch/program.err")"
+    exit 1
 fi
 "$python" "$here/psd_reference.py" "$scratch/traces" "$response" --out "$scratch/numpy.csv" 2> /dev/null
 : > "$scratch/program.times"
@@ -52,7 +51,7 @@ if ((!racing)); then
     exit 0
 fi
 program_median=$(median "$scratch/program.times")
-echo "nlnm-rms --records ... --psd-out /dev/null       $program_median s"
+echo "nlnm-rms --records ... --psd-out - > /dev/null    $program_median s"
 awk -v a="$program_median" -v b="$numpy_median" 'BEGIN { printf "ratio: %.3f (at most 0.5)\n", a / b; exit !(a / b > 0.5) }' &&
     echo "FAILED: the program takes more than 0.5 of numpy's time" && exit 1
 exit 0

@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
+#include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
 
 namespace nlnm {
@@ -30,8 +28,21 @@ struct RatePlan {
     std::vector<std::vector<double>> epochGainsDb; // by epoch
 };
 
-struct DayResult {
-    std::vector<PsdWindow> windows;
+// Where a window of a day lies: its piece, its first sample there, its times and its epoch.
+struct WindowPlace {
+    std::size_t piece;
+    std::int64_t index;
+    UtcMicros start;
+    UtcMicros end;
+    std::size_t epoch;
+};
+
+// A day at work: its samples decoded, its windows placed, then computed, each on any thread.
+struct DayWork {
+    UtcMicros start = 0;
+    std::vector<DayPiece> pieces;
+    std::vector<WindowPlace> places;
+    std::vector<PsdWindow> windows; // one for each place; empty powers for a dead window
     RecordPsdNotes notes;
     std::optional<RecordFault> fault;
 };
@@ -114,17 +125,16 @@ std::int64_t firstSampleFrom(const DayPiece& piece, UtcMicros time) {
     return index;
 }
 
-// The windows of one day: from the day's first sample, every half window, each whole within
-// the day and within one piece.
-void computeDay(const Run& run, UtcMicros dayStart, std::vector<DayPiece>& pieces,
-                PsdScratch& scratch, DayResult& result) {
-    if ((result.fault = decodeDay(run, dayStart, pieces))) {
+// Decodes the day's samples and places its windows: from the day's first sample, every half
+// window, each whole within the day and within one piece, and within one epoch of the response.
+void placeDay(const Run& run, DayWork& day) {
+    if ((day.fault = decodeDay(run, day.start, day.pieces))) {
         return;
     }
-    const UtcMicros dayEnd = dayStart + MICROS_PER_DAY;
+    const UtcMicros dayEnd = day.start + MICROS_PER_DAY;
     UtcMicros first = NO_TIME;
-    for (const DayPiece& piece : pieces) {
-        const std::int64_t index = firstSampleFrom(piece, dayStart);
+    for (const DayPiece& piece : day.pieces) {
+        const std::int64_t index = firstSampleFrom(piece, day.start);
         if (index < static_cast<std::int64_t>(piece.samples.size())) {
             first = sampleTime(piece.start, piece.rate, index);
             break;
@@ -133,18 +143,16 @@ void computeDay(const Run& run, UtcMicros dayStart, std::vector<DayPiece>& piece
     if (first == NO_TIME) {
         return;
     }
-    std::vector<double> powers;
-    for (const DayPiece& piece : pieces) {
-        const RatePlan& ratePlan = run.plans.at(piece.rate);
-        const PsdPlan& plan = ratePlan.plan;
-        const std::int64_t windowSamples = static_cast<std::int64_t>(plan.windowSamples);
+    for (std::size_t p = 0; p < day.pieces.size(); ++p) {
+        const DayPiece& piece = day.pieces[p];
+        const std::int64_t windowSamples =
+            static_cast<std::int64_t>(run.plans.at(piece.rate).plan.windowSamples);
         const UtcMicros step = std::llround(psdWindowSeconds(piece.rate) * 1e6 / 2);
         const double halfSample = 0.5e6 / piece.rate;
         const std::int64_t count = static_cast<std::int64_t>(piece.samples.size());
         // The window starts of the day's grid that fall in this piece.
         const UtcMicros pieceEnd = sampleTime(piece.start, piece.rate, count);
-        std::int64_t k = piece.start > first ? (piece.start - first) / step : 0;
-        for (;; ++k) {
+        for (std::int64_t k = piece.start > first ? (piece.start - first) / step : 0;; ++k) {
             const UtcMicros nominal = first + k * step;
             if (nominal >= pieceEnd || nominal >= dayEnd) {
                 break;
@@ -160,38 +168,71 @@ void computeDay(const Run& run, UtcMicros dayStart, std::vector<DayPiece>& piece
                 continue;
             }
             const UtcMicros end = sampleTime(piece.start, piece.rate, index + windowSamples);
-            const int epoch = epochOfWindow(run.response, start, end, result.notes);
+            const int epoch = epochOfWindow(run.response, start, end, day.notes);
             if (epoch < 0) {
                 continue;
             }
             const ResponseEpoch& response = run.response.epochs[static_cast<std::size_t>(epoch)];
             if (!response.unusable.empty()) {
-                result.fault = RecordFault{run.responsePath, 0,
-                                           run.target + ": " + response.unusable, response.line};
+                day.fault = RecordFault{run.responsePath, 0, run.target + ": " + response.unusable,
+                                        response.line};
                 return;
             }
-            result.notes.sensitivityOnly = result.notes.sensitivityOnly || response.sensitivityOnly;
-            if (!windowPsd(plan, piece.samples.data() + index, scratch, powers)) {
-                ++result.notes.deadWindows;
-                continue;
-            }
-            PsdWindow window;
-            window.target = run.target;
-            window.start = start;
-            window.end = end;
-            window.frequencies = plan.centreFrequencies;
-            window.powers.resize(powers.size());
-            const std::vector<double>& gains =
-                ratePlan.epochGainsDb[static_cast<std::size_t>(epoch)];
-            for (std::size_t f = 0; f < powers.size(); ++f) {
-                window.powers[f] = powers[f] - gains[f];
-            }
-            result.windows.push_back(std::move(window));
+            day.notes.sensitivityOnly = day.notes.sensitivityOnly || response.sensitivityOnly;
+            day.places.push_back({p, index, start, end, static_cast<std::size_t>(epoch)});
         }
     }
     // Pieces that overlap may give their windows out of turn.
-    std::stable_sort(result.windows.begin(), result.windows.end(),
-                     [](const PsdWindow& a, const PsdWindow& b) { return a.start < b.start; });
+    std::stable_sort(day.places.begin(), day.places.end(),
+                     [](const WindowPlace& a, const WindowPlace& b) { return a.start < b.start; });
+    day.windows.resize(day.places.size());
+}
+
+// The PSD of the window at `place` of `day`, its response removed; its powers left empty where
+// the window is dead.
+void computeWindow(const Run& run, DayWork& day, std::size_t place, PsdScratch& scratch,
+                   std::vector<double>& powers) {
+    const WindowPlace& at = day.places[place];
+    const DayPiece& piece = day.pieces[at.piece];
+    const RatePlan& ratePlan = run.plans.at(piece.rate);
+    PsdWindow& window = day.windows[place];
+    if (!windowPsd(ratePlan.plan, piece.samples.data() + at.index, scratch, powers)) {
+        return;
+    }
+    window.target = run.target;
+    window.start = at.start;
+    window.end = at.end;
+    window.frequencies = ratePlan.plan.centreFrequencies;
+    window.powers.resize(powers.size());
+    const std::vector<double>& gains = ratePlan.epochGainsDb[at.epoch];
+    for (std::size_t f = 0; f < powers.size(); ++f) {
+        window.powers[f] = powers[f] - gains[f];
+    }
+}
+
+// Calls `task` for each of `count` tasks, on `threads` threads (this one among them), each
+// taking the next task not yet taken.
+void onThreads(std::size_t count, std::size_t threads,
+               const std::function<void(std::size_t task, PsdScratch& scratch)>& task) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        PsdScratch scratch;
+        for (std::size_t t = next++; t < count; t = next++) {
+            task(t, scratch);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < std::min(threads, count); ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the tasks left are done by those there are
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
 }
 
 // The channel asked for, or the only one the records hold.
@@ -307,54 +348,51 @@ computeRecordPsds(const RecordPsdRequest& request, RecordPsds& result,
     const std::vector<UtcMicros> days = daysOf(segments);
     const Run run{index, segments, *response, plans, result.target, request.responsePath};
 
-    std::vector<DayResult> dayResults(days.size());
-    std::atomic<std::size_t> nextDay{0};
-    std::atomic<std::size_t> daysDone{0};
-    std::atomic<long long> windowsDone{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-    auto work = [&] {
-        std::vector<DayPiece> pieces;
-        PsdScratch scratch;
-        for (std::size_t day = nextDay++; day < days.size(); day = nextDay++) {
-            computeDay(run, days[day], pieces, scratch, dayResults[day]);
-            windowsDone += static_cast<long long>(dayResults[day].windows.size());
-            std::lock_guard<std::mutex> lock(mutex);
-            ++daysDone;
-            finished.notify_one();
+    // The days a batch at a time, as many as there are threads: their samples decoded, a day on
+    // each thread; then their windows computed, any window on any thread, so that a single day
+    // takes every core too. Each batch's days then join the result in their order.
+    const std::size_t threads = std::max(1u, request.jobs);
+    long long windows = 0;
+    for (std::size_t first = 0; first < days.size(); first += threads) {
+        if (progress) {
+            progress({index.paths.size(), first, days.size(), windows});
         }
-    };
-    // The calling thread reports how far the others have come.
-    const std::size_t threadCount =
-        std::max<std::size_t>(1, std::min<std::size_t>(request.jobs, days.size()));
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < threadCount; ++t) {
-        threads.emplace_back(work);
-    }
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (daysDone < days.size()) {
-            if (progress) {
-                progress({index.paths.size(), daysDone, days.size(), windowsDone});
+        std::vector<DayWork> batch(std::min(threads, days.size() - first));
+        for (std::size_t d = 0; d < batch.size(); ++d) {
+            batch[d].start = days[first + d];
+        }
+        onThreads(batch.size(), threads,
+                  [&](std::size_t d, PsdScratch&) { placeDay(run, batch[d]); });
+        std::vector<std::pair<std::size_t, std::size_t>> places;
+        for (std::size_t d = 0; d < batch.size(); ++d) {
+            for (std::size_t w = 0; !batch[d].fault && w < batch[d].places.size(); ++w) {
+                places.emplace_back(d, w);
             }
-            finished.wait_for(lock, std::chrono::milliseconds(250));
         }
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
+        onThreads(places.size(), threads, [&](std::size_t p, PsdScratch& scratch) {
+            thread_local std::vector<double> powers;
+            computeWindow(run, batch[places[p].first], places[p].second, scratch, powers);
+        });
+        for (DayWork& day : batch) {
+            if (day.fault) {
+                return day.fault;
+            }
+            result.notes.windowsOutsideEpochs += day.notes.windowsOutsideEpochs;
+            result.notes.windowsAcrossEpochs += day.notes.windowsAcrossEpochs;
+            result.notes.sensitivityOnly =
+                result.notes.sensitivityOnly || day.notes.sensitivityOnly;
+            for (PsdWindow& window : day.windows) {
+                if (window.powers.empty()) {
+                    ++result.notes.deadWindows;
+                    continue;
+                }
+                result.windows.push_back(std::move(window));
+                ++windows;
+            }
+        }
     }
     if (progress) {
-        progress({index.paths.size(), days.size(), days.size(), windowsDone});
-    }
-    for (DayResult& day : dayResults) {
-        if (day.fault) {
-            return day.fault;
-        }
-        result.notes.windowsOutsideEpochs += day.notes.windowsOutsideEpochs;
-        result.notes.windowsAcrossEpochs += day.notes.windowsAcrossEpochs;
-        result.notes.deadWindows += day.notes.deadWindows;
-        result.notes.sensitivityOnly = result.notes.sensitivityOnly || day.notes.sensitivityOnly;
-        std::move(day.windows.begin(), day.windows.end(), std::back_inserter(result.windows));
+        progress({index.paths.size(), days.size(), days.size(), windows});
     }
     return std::nullopt;
 }
