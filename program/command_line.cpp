@@ -42,7 +42,7 @@ RunSettings usageError(std::string message) {
 OptionValue optionValue(const OptionDefinition& option, int argc, const char* const argv[],
                         int& i) {
     const std::string_view argument = argv[i];
-    if (argument == option.name) {
+    if (argument == option.name || (!option.shortName.empty() && argument == option.shortName)) {
         if (i + 1 == argc) {
             return {true, {}};
         }

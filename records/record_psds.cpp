@@ -102,6 +102,11 @@ std::optional<RecordFault> decodeDay(const Run& run, UtcMicros dayStart,
         DayPiece piece;
         piece.start = segment.records[first].start;
         piece.rate = segment.rate;
+        std::int64_t samples = 0;
+        for (std::size_t r = first; r < last; ++r) {
+            samples += segment.records[r].samples;
+        }
+        piece.samples.reserve(static_cast<std::size_t>(samples)); // the day's, and no more
         if (std::optional<RecordFault> fault = decodeRecords(
                 run.index, segment.records.data() + first, last - first, piece.samples)) {
             return fault;

@@ -229,6 +229,32 @@ TEST(CommandLineTest, UsageErrors) {
           "b"},
          "\"a\\xc2\\x9bb\""},
         {{"caf\xc3\xa9"}, "\"caf\xc3\xa9\""}, // other UTF-8 as it is
+        // Records: their response is needed, and their options need them; their tables are
+        // written to a file or to standard output, not both there nor beside the answers. The
+        // files of --records end at the next option, and a short option takes its value too.
+        {{"--records", "day.mseed"}, "--records needs --response XML"},
+        {{"--records"}, "--records needs the miniSEED files to read"},
+        {{"--records", "--response", "r.xml"}, "--records needs the miniSEED files to read"},
+        {{"--response", "r.xml"}, "--response works on the records of --records: none given"},
+        {{"--psd-out", "-"}, "--psd-out works on the records of --records"},
+        {{"-j", "4"}, "--jobs works on the records of --records"},
+        {{"--quiet", "1", "2"}, "--quiet works on the records of --records"},
+        {{"--records", "a", "--response", "r", "--response", "s"}, "--response is given once"},
+        {{"--records", "a", "--response", "r", "--psd-out", "-", "--pdf-out", "-"},
+         "cannot both write to standard output"},
+        {{"--records", "a", "--response", "r", "--psd-out", "-", "1", "2"},
+         "--psd-out - writes to standard output, where the answers go"},
+        {{"--records", "a", "--response", "r", "--csv", "--pdf-out", "-"},
+         "--pdf-out - writes to standard output"},
+        {{"--records", "a", "--response", "r", "--channel", "IU.ANMO.BHZ"},
+         "--channel takes NET.STA.LOC.CHA, such as IU.ANMO.00.BHZ or TA.O18A..BHZ; not "
+         "\"IU.ANMO.BHZ\""},
+        {{"--records", "a", "--response", "r", "--channel", "IU..00.BHZ"}, "--channel takes"},
+        {{"--records", "a", "--response", "r", "--channel", "IU.ANMO.00.BH Z"}, "--channel takes"},
+        {{"--records", "a", "--response", "r", "-j", "0"},
+         "--jobs takes a whole number of threads from 1 to 1000, not \"0\""},
+        {{"--records", "a", "--response", "r", "-j"}, "--jobs takes a whole number"},
+        {{"--records", "a", "--response", "r", "--jobs=x"}, "not \"x\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);

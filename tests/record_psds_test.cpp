@@ -5,6 +5,7 @@
 #include "program_run.hpp"
 #include "records/record_psds.hpp"
 #include "signal/window_psd.hpp"
+#include "station/psd_writing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,13 +98,14 @@ TEST_F(RecordPsdsTest, AGapFreeDayGivesItsWindowsEveryHalfWindowFromItsFirstSamp
         std::string first;
         std::string last;
     };
-    for (const Case& c : {Case{1, 0, 15, "2013-01-06T00:00:00Z", "2013-01-06T21:00:00Z"},
-                          Case{20, 0, 47, "2013-01-06T00:00:00Z", "2013-01-06T23:00:00Z"},
-                          Case{20, 500000, 46, "2013-01-06T00:00:00.5Z", "2013-01-06T22:30:00.5Z"}}) {
+    for (const Case& c :
+         {Case{1, 0, 15, "2013-01-06T00:00:00Z", "2013-01-06T21:00:00Z"},
+          Case{20, 0, 47, "2013-01-06T00:00:00Z", "2013-01-06T23:00:00Z"},
+          Case{20, 500000, 46, "2013-01-06T00:00:00.5Z", "2013-01-06T22:30:00.5Z"}}) {
         const SyntheticTrace trace = noiseTrace(DAY_2013_01_06 + c.offset, c.rate, 86400);
         RecordPsds psds;
-        ASSERT_FALSE(compute({recordsFile("day.mseed", miniseedRecords(trace))},
-                             flatResponse(trace), psds));
+        ASSERT_FALSE(
+            compute({recordsFile("day.mseed", miniseedRecords(trace))}, flatResponse(trace), psds));
         const std::vector<std::string> starts = startsOf(psds);
         ASSERT_EQ(starts.size(), c.windows) << c.rate;
         EXPECT_EQ(starts.front(), c.first);
@@ -115,7 +117,8 @@ TEST_F(RecordPsdsTest, AGapFreeDayGivesItsWindowsEveryHalfWindowFromItsFirstSamp
 }
 
 TEST_F(RecordPsdsTest, RecordsInAnyOrderAndAcrossFilesGiveTheSameWindowsOnAnyThreads) {
-    const SyntheticTrace trace = noiseTrace(DAY_2013_01_06 + 3600 * MICROS_PER_SECOND, 1, 3 * 86400);
+    const SyntheticTrace trace =
+        noiseTrace(DAY_2013_01_06 + 3600 * MICROS_PER_SECOND, 1, 3 * 86400);
     std::vector<std::string> records = miniseedRecords(trace);
     const std::string whole = recordsFile("whole.mseed", records);
     const std::size_t half = records.size() / 2;
@@ -151,7 +154,8 @@ TEST_F(RecordPsdsTest, AGapOrAnOverlapEndsASegmentAndTheWindowsAcrossIt) {
     // out, those beside them kept on the day's grid.
     const SyntheticTrace trace = noiseTrace(DAY_2013_01_06, 1, 86400);
     std::vector<std::string> gap = miniseedRecords(part(trace, 0, 6 * 3600));
-    for (const std::string& record : miniseedRecords(part(trace, 6 * 3600 + 600, 18 * 3600 - 600))) {
+    for (const std::string& record :
+         miniseedRecords(part(trace, 6 * 3600 + 600, 18 * 3600 - 600))) {
         gap.push_back(record);
     }
     std::vector<std::string> overlap = miniseedRecords(part(trace, 0, 12 * 3600));
@@ -184,9 +188,8 @@ TEST_F(RecordPsdsTest, WindowsOutsideTheResponsesEpochsAreLeftOutAndCounted) {
     // Epochs that end at 12:00 and start again at 13:00: the 3-hour windows from 10:30 and 12:00
     // lie across an epoch's end; none lies in no epoch. Before 06:00 there is no epoch at all.
     const SyntheticTrace trace = noiseTrace(DAY_2013_01_06, 1, 86400);
-    const std::string response =
-        flatResponse(trace, {{"2013-01-06T06:00:00", "2013-01-06T12:00:00"},
-                             {"2013-01-06T13:00:00", ""}});
+    const std::string response = flatResponse(
+        trace, {{"2013-01-06T06:00:00", "2013-01-06T12:00:00"}, {"2013-01-06T13:00:00", ""}});
     RecordPsds psds;
     ASSERT_FALSE(compute({recordsFile("day.mseed", miniseedRecords(trace))}, response, psds));
     // Windows from 00:00, 01:30 and 03:00 (to 06:00 sharp) lie in no epoch; 04:30 reaches into
@@ -289,8 +292,7 @@ TEST_F(RecordPsdsTest, ASinePeaksAtACentreFrequencyWhoseOctaveHoldsIt) {
     }
     RecordPsds psds;
     ASSERT_FALSE(compute({recordsFile("sine.mseed", miniseedRecords(trace))},
-                         flatResponse(trace, {{"2000-01-01T00:00:00", "", 1, "M/S**2"}}),
-                         psds));
+                         flatResponse(trace, {{"2000-01-01T00:00:00", "", 1, "M/S**2"}}), psds));
     ASSERT_FALSE(psds.windows.empty());
     const double noise = 10 * std::log10(2 * 10.0 * 10.0 / 20); // sigma of 10 counts
     for (const PsdWindow& window : psds.windows) {
@@ -306,6 +308,142 @@ TEST_F(RecordPsdsTest, ASinePeaksAtACentreFrequencyWhoseOctaveHoldsIt) {
                 EXPECT_NEAR(window.powers[f], noise, 2) << frequency;
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+const std::string LIBMSEED_EXAMPLE = "/usr/share/doc/libmseed-dev/examples/test.mseed";
+
+TEST_F(RecordPsdsTest, WrongRecordsAndResponsesAreRefusedNamingTheFileAndWhere) {
+    const SyntheticTrace trace = noiseTrace(DAY_2013_01_06, 1, 4 * 3600);
+    SyntheticTrace other = trace;
+    other.station = "OTHER";
+    std::vector<std::string> records = miniseedRecords(trace);
+    const std::string good = recordsFile("good.mseed", records);
+    const std::string two = recordsFile("two.mseed", miniseedRecords(other));
+    std::vector<std::string> damaged = records;
+    damaged[3] = std::string(damaged[3].size(), 'x');
+    const std::string bad = recordsFile("bad.mseed", damaged);
+    const std::string cut = file("cut.mseed", records[0] + records[1].substr(0, 100));
+    const std::string text = file("notes.txt", "not a record\n");
+    const std::string response = flatResponse(trace);
+    const std::string pressure =
+        file("pressure.xml", flatStationXml(trace, {{"2000-01-01T00:00:00", "", 1e3, "PA"}}));
+    const std::string otherResponse =
+        file("other.xml", flatStationXml(other, {{"2000-01-01", ""}}));
+    const std::string broken = file("broken.xml", "<FDSNStationXML>\n<Network code=\"XX\">\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--records", text, "--response", response}, 2, text + ": not miniSEED"},
+        {{"--records", bad, "--response", response}, 2, bad + ": record 4: not miniSEED"},
+        {{"--records", cut, "--response", response},
+         2,
+         cut + ": record 2: is cut short: the file ends within it"},
+        {{"--records", folder + "/none.mseed", "--response", response},
+         2,
+         folder + "/none.mseed: cannot open it: No such file or directory"},
+        {{"--records", folder, "--response", response}, 2, ": is a folder, not a file of records"},
+        {{"--records", good, two, "--response", response},
+         2,
+         two + ": holds records of several channels (XX.OTHER.00.BHZ, XX.TEST.00.BHZ): choose "
+               "one with --channel"},
+        {{"--records", good, two, "--response", response, "--channel", "XX.NONE.00.BHZ"},
+         2,
+         "these files hold no record of XX.NONE.00.BHZ (only of XX.OTHER.00.BHZ, XX.TEST.00.BHZ)"},
+        {{"--records", good, "--response", otherResponse},
+         2,
+         otherResponse + ": holds no response for XX.TEST.00.BHZ"},
+        {{"--records", good, "--response", pressure},
+         2,
+         pressure + ": line 7: XX.TEST.00.BHZ: units PA are not ground motion"},
+        {{"--records", good, "--response", broken}, 2, broken + ": line "},
+        {{"--records", LIBMSEED_EXAMPLE, "--response", response},
+         2,
+         "holds no response for IU.COLA.00.LHZ"},
+        {{"--records", good, two, "--response", response, "--channel", "XX.TEST.00.BHZ",
+          "--psd-out", "-"},
+         0,
+         "has its sensitivity alone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> arguments = c.arguments;
+        if (c.status != 0) {
+            arguments.insert(arguments.end(), {"--psd-out", folder + "/out.csv"});
+        }
+        const ProgramRun run = runWith(arguments);
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_NE(run.errors.find("nlnm-rms: "), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+    }
+    EXPECT_NE(access((folder + "/out.csv").c_str(), F_OK), 0); // no table of a refused run
+}
+
+TEST_F(RecordPsdsTest, RecordsOfNoWholeWindowAnswerNothing) {
+    // Libmseed's example: 70 minutes at 1 sample/s, no window of 3 hours. Said, status 1.
+    SyntheticTrace cola;
+    cola.network = "IU";
+    cola.station = "COLA";
+    cola.channel = "LHZ";
+    cola.rate = 1;
+    const ProgramRun run =
+        runWith({"--records", LIBMSEED_EXAMPLE, "--response",
+                 file("cola.xml", flatStationXml(cola, {{"2000-01-01", ""}})), "--psd-out", "-"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "target,starttime,endtime,frequency,power\n");
+    EXPECT_NE(run.errors.find(LIBMSEED_EXAMPLE + ": the records of IU.COLA.00.LHZ hold no whole "
+                                                 "window of PSDs within a UTC day"),
+              std::string::npos)
+        << run.errors;
+}
+
+TEST_F(RecordPsdsTest, TheTablesWrittenReadBackToTheSameAnswers) {
+    // The long table read back with --psd answers each window's rows as the records do, to the
+    // bit; the PDF file read back gives the percentile curves that the windows give in whole dB.
+    const SyntheticTrace trace = noiseTrace(DAY_2013_01_06, 5, 86400);
+    const std::string records = recordsFile("day.mseed", miniseedRecords(trace));
+    const std::string response = flatResponse(trace);
+    const std::string table = folder + "/psds.csv";
+    const std::string pdf = folder + "/pdf.txt";
+    const ProgramRun computed = runWith({"--records", records, "--response", response, "--psd-out",
+                                         table, "--pdf-out", pdf, "--csv", "0.1", "1"});
+    ASSERT_EQ(computed.status, 0) << computed.errors;
+    const ProgramRun readBack = runWith({"--psd", table, "--csv", "0.1", "1"});
+    ASSERT_EQ(readBack.status, 0) << readBack.errors;
+    EXPECT_EQ(readBack.output, computed.output);
+    // Windows of 2 hours at 5 samples/s, every hour from 00:00 to 22:00.
+    EXPECT_EQ(std::count(computed.output.begin(), computed.output.end(), '\n'), 1 + 1 + 23);
+    const ProgramRun fromPdf = runWith({"--psd", pdf, "--curve", "0.5", "--percentiles", "50"});
+    ASSERT_EQ(fromPdf.status, 0) << fromPdf.errors;
+    EXPECT_NE(fromPdf.output.find("XX.TEST.00.BHZ p50,"), std::string::npos) << fromPdf.output;
+    std::ifstream text(pdf);
+    std::string line;
+    std::getline(text, line);
+    EXPECT_EQ(line, "# target: XX.TEST.00.BHZ");
+    std::getline(text, line);
+    EXPECT_EQ(line, "# start=2013-01-06T00:00:00Z");
+    long long hits = 0;
+    for (std::string row; std::getline(text, row);) {
+        if (row[0] != '#') {
+            hits += std::stoll(row.substr(row.rfind(' ') + 1));
+        }
+    }
+    const PsdPlan plan = *makePsdPlan(5);
+    EXPECT_EQ(hits, 23 * static_cast<long long>(plan.centreFrequencies.size()));
+}
+
+TEST(PsdWritingTest, PowersFallInTheirNearestWholeDecibelHalvesUp) {
+    const std::pair<double, int> cases[] = {{-150.5, -150}, {-150.49, -150}, {-150.51, -151},
+                                            {-149.5, -149}, {0.5, 1},        {-0.5, 0}};
+    for (const auto& [power, bin] : cases) {
+        EXPECT_EQ(wholeDecibelBin(power), bin) << power;
     }
 }
 

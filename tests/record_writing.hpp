@@ -87,8 +87,7 @@ inline std::string flatStationXml(const SyntheticTrace& trace,
                "    <SampleRate>" + std::to_string(trace.rate) + "</SampleRate>\n" +
                "    <Response>\n     <InstrumentSensitivity>\n      <Value>" +
                std::to_string(epoch.sensitivity) +
-               "</Value>\n      <Frequency>1</Frequency>\n      <InputUnits><Name>" +
-               epoch.units +
+               "</Value>\n      <Frequency>1</Frequency>\n      <InputUnits><Name>" + epoch.units +
                "</Name></InputUnits>\n      <OutputUnits><Name>COUNTS</Name></OutputUnits>\n"
                "     </InstrumentSensitivity>\n    </Response>\n   </Channel>\n";
     }
