@@ -49,7 +49,7 @@ bool deflatedRows(const IndexedImage& image, std::string& deflated) {
     deflated.resize(size);
     const int status = compress2(reinterpret_cast<Bytef*>(&deflated[0]), &size,
                                  reinterpret_cast<const Bytef*>(filtered.data()),
-                                 static_cast<uLong>(filtered.size()), Z_BEST_COMPRESSION);
+                                 static_cast<uLong>(filtered.size()), Z_DEFAULT_COMPRESSION);
     deflated.resize(size);
     return status == Z_OK;
 }

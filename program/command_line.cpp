@@ -178,14 +178,25 @@ std::string windowOptionsFault(const RunSettings& settings, bool anyWindows, boo
 // or a mode that answers no window on its own), into percentile curves; other files of windows
 // are kept to be read window by window. A file that gives nothing is said so, and nothing is
 // answered: it is a wrong input named on the command line.
+// The frequencies and powers of windows that a run holds in memory: 32 MB.
+constexpr std::size_t MOST_VALUES_HELD = 4'000'000;
+
 bool loadCurves(RunSettings& settings, std::ostream& errors) {
     const bool windowsAnswered = settings.percentiles.empty() &&
                                  (settings.mode == Mode::CSV || settings.mode == Mode::ONE_BAND);
     bool anyHistogram = false;
     bool anyWindows = false;
     std::vector<WindowedFile> curvesOfWindows; // files of windows to be made percentile curves
+    // The windows of a file read several times, by the pictures, are held once read, within
+    // room for a channel-year's (17 520 windows of 88 frequencies, 25 MB).
+    const bool readAgain = !settings.picturePath.empty() || !settings.timePicturePath.empty() ||
+                           !settings.spectrogramPath.empty();
+    std::size_t valuesHeld = MOST_VALUES_HELD;
     // A file of a station: its windows answered, drawn, or made curves; a PDF file's curves.
-    const auto takeStationFile = [&](const WindowedFile& file) {
+    const auto takeStationFile = [&](WindowedFile file) {
+        if (readAgain && !file.computed) {
+            file.computed = windowsHeld(file, valuesHeld);
+        }
         settings.stationFiles.push_back(file);
         anyHistogram = anyHistogram || file.kind == PsdFileKind::HISTOGRAM;
         anyWindows = anyWindows || file.kind != PsdFileKind::HISTOGRAM;

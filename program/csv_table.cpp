@@ -296,31 +296,6 @@ void writeBatchRows(const BandBatch& batch, std::size_t from, std::size_t to, st
 
 // Answers and writes what the batch holds, in the order it was read, and empties it. False
 // when the output can take no more.
-// The runs that `count` items are cut into, one a thread, each of at least `perRun` items.
-std::size_t runCount(std::size_t count, std::size_t perRun) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::max<std::size_t>(1, std::min({cores, MOST_THREADS, count / perRun}));
-}
-
-// Calls `make(run)` for each run from 0 to `runs`, on threads of their own but the first, which
-// this thread makes, as it makes any run that no thread is to be had for.
-void makeRuns(std::size_t runs, const std::function<void(std::size_t run)>& make) {
-    std::vector<std::thread> helpers;
-    std::vector<std::size_t> runsHere{0};
-    for (std::size_t run = 1; run < runs; ++run) {
-        try {
-            helpers.emplace_back(make, run);
-        } catch (const std::system_error&) {
-            runsHere.push_back(run);
-        }
-    }
-    for (const std::size_t run : runsHere) {
-        make(run);
-    }
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-}
 
 bool answerBatch(BandBatch& batch) {
     const std::size_t count = batch.bands.size();
@@ -788,6 +763,29 @@ int writeCsvTable(const RunSettings& settings, ProgramStreams streams, PictureBa
     return forEachRequestedBand(
         settings.request, streams.output, streams.errors, answered,
         [&](FrequencyBand band) { writeCsvRows(streams.output, band, settings.tables, centred); });
+}
+
+std::size_t runCount(std::size_t count, std::size_t perRun) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::max<std::size_t>(1, std::min({cores, MOST_THREADS, count / perRun}));
+}
+
+void makeRuns(std::size_t runs, const std::function<void(std::size_t run)>& make) {
+    std::vector<std::thread> helpers;
+    std::vector<std::size_t> runsHere{0};
+    for (std::size_t run = 1; run < runs; ++run) {
+        try {
+            helpers.emplace_back(make, run);
+        } catch (const std::system_error&) {
+            runsHere.push_back(run);
+        }
+    }
+    for (const std::size_t run : runsHere) {
+        make(run);
+    }
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
 }
 
 void writeCsvField(std::ostream& output, std::string_view field) {

@@ -8,6 +8,7 @@
 #include "console/line_input.hpp"
 #include "program/run_settings.hpp"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -34,6 +35,13 @@ std::vector<std::string> csvColumns(bool withComparisons, std::string_view centr
 // holds no band, or a file that cannot be opened or read is said on `errors` and makes the
 // status 1; the table goes on. Each answered band is added to `answered`, when given.
 int writeCsvTable(const RunSettings& settings, ProgramStreams streams, PictureBands* answered);
+
+// The runs that `count` items are cut into, one a thread (at most 8), each of at least `perRun`.
+std::size_t runCount(std::size_t count, std::size_t perRun);
+
+// Calls `make(run)` for each run from 0 to `runs`, on threads of their own but the first, which
+// this thread makes, as it makes any run that no thread is to be had for.
+void makeRuns(std::size_t runs, const std::function<void(std::size_t run)>& make);
 
 // Writes `field` as RFC 4180 has it: quoted, its quotes doubled, where it holds a separator, a
 // quote or a line end, or blanks at an end that a reader would trim. A curve's name may hold any.

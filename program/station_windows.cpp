@@ -77,6 +77,39 @@ int readWindows(
 
 } // namespace
 
+std::shared_ptr<const std::vector<PsdWindow>> windowsHeld(const WindowedFile& file,
+                                                          std::size_t& valuesLeft) {
+    if (file.computed || (file.kind != PsdFileKind::LONG_TABLE && file.kind != PsdFileKind::XML)) {
+        return file.computed;
+    }
+    PsdReader reader;
+    if (openPsdReader(file.path, file.kind, reader)) {
+        return nullptr;
+    }
+    auto windows = std::make_shared<std::vector<PsdWindow>>();
+    std::size_t values = 0;
+    PsdWindow window;
+    PsdFault fault;
+    for (;;) {
+        const WindowRead read = readPsdWindow(reader, window, fault);
+        if (read == WindowRead::END) {
+            break;
+        }
+        values += 2 * window.powers.size();
+        // A fault or a window skipped is said where the windows are read in turn; a file too
+        // large to hold is read in turn by each.
+        if (read != WindowRead::WINDOW || values > valuesLeft) {
+            return nullptr;
+        }
+        windows->push_back(window);
+    }
+    if (windows->empty()) {
+        return nullptr;
+    }
+    valuesLeft -= values;
+    return windows;
+}
+
 int forEachWindow(const RunSettings& settings, bool namedWithStart, std::ostream& errors,
                   const std::function<bool(const TakenWindow&)>& answer) {
     for (const WindowedFile& file : settings.windowedFiles) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 namespace nlnm {
@@ -16,6 +17,13 @@ struct TakenWindow {
     const PsdWindow* window;
     const ModelTable* curve;
 };
+
+// The windows of the long table or XML document `file`, read whole, for a run that reads them
+// several times (its pictures): held in memory, they are read from the file once. None where the
+// file says anything as it is read (a fault, a window skipped: said where it is read in turn), or
+// where its frequencies and powers would be more than `valuesLeft`, less them where held.
+std::shared_ptr<const std::vector<PsdWindow>> windowsHeld(const WindowedFile& file,
+                                                          std::size_t& valuesLeft);
 
 // Reads every windowed file of the run in turn and gives each window that the selection takes
 // to `answer`, its curve named by its target, and by its start too where `namedWithStart`; which

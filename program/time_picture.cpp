@@ -4,6 +4,7 @@
 #include "figure/noise_figure.hpp"
 #include "figure/picture_file.hpp"
 #include "figure/time_figure.hpp"
+#include "program/csv_table.hpp"
 #include "program/messages.hpp"
 #include "program/noise_picture.hpp"
 #include "program/station_windows.hpp"
@@ -17,6 +18,9 @@
 namespace nlnm {
 
 namespace {
+
+// Windows read before their curves and levels are made, several threads at once.
+constexpr std::size_t WINDOWS_A_BATCH = 2048;
 
 // One target's windows: where they are missing, and its line over each band.
 struct TargetLines {
@@ -55,39 +59,59 @@ bool writeTimePicture(const RunSettings& settings, const std::vector<FrequencyBa
     std::ostream quiet(nullptr);
     std::uint64_t targetsLeftOut = 0; // windows of targets beyond the lines the picture holds
     // Each window's levels as it comes, thinned: the room is the thinned lines', whatever the
-    // number of windows.
-    forEachWindow(settings, false, quiet, [&](const TakenWindow& taken) {
-        const UtcMicros start = taken.window->start;
-        if (start == NO_TIME) {
-            return true;
-        }
-        // Targets beyond what MOST_TIME_BANDS lines hold are left out, and said below, so
-        // that the picture stays small however many channels the files hold.
-        if (places.find(std::string(taken.curve->name)) == places.end() &&
-            (targets.size() + 1) * bands.size() > MOST_TIME_BANDS) {
-            ++targetsLeftOut;
-            return true;
-        }
-        const auto [place, added] = places.emplace(std::string(taken.curve->name), targets.size());
-        if (added) {
-            targets.emplace_back();
-            targets.back().name = place->first;
-            targets.back().lines.resize(bands.size());
-        }
-        TargetLines& target = targets[place->second];
-        addWindowStart(target.steps, start);
-        ++windows;
-        first = first == NO_TIME ? start : std::min(first, start);
-        last = last == NO_TIME ? start : std::max(last, start);
-        for (std::size_t k = 0; k < bands.size(); ++k) {
-            const std::optional<double> level =
-                bandLevel(answerCurve(*taken.curve, bands[k]), quantity);
-            if (level && std::isfinite(*level)) {
-                addTimePoint(target.lines[k], {start, *level});
+    // number of windows. A batch of windows has its curves and levels made on several threads,
+    // then taken in its order.
+    std::vector<std::vector<std::optional<double>>> levels;
+    forEachWindowBatch(
+        settings, WINDOWS_A_BATCH, quiet, [&](const std::vector<PendingWindow>& batch) {
+            levels.assign(batch.size(), {});
+            const std::size_t runs = runCount(batch.size(), 64);
+            makeRuns(runs, [&](std::size_t run) {
+                for (std::size_t w = run; w < batch.size(); w += runs) {
+                    std::string fault;
+                    const ModelTable curve = pendingWindowCurve(batch[w], fault);
+                    if (!fault.empty() || batch[w].window.start == NO_TIME) {
+                        continue; // a window that makes no curve, or has no time, is not drawn
+                    }
+                    levels[w].resize(bands.size());
+                    for (std::size_t k = 0; k < bands.size(); ++k) {
+                        levels[w][k] = bandLevel(answerCurve(curve, bands[k]), quantity);
+                    }
+                }
+            });
+            for (std::size_t w = 0; w < batch.size(); ++w) {
+                if (levels[w].empty()) {
+                    continue;
+                }
+                const UtcMicros start = batch[w].window.start;
+                const std::string& name = batch[w].name;
+                // Targets beyond what MOST_TIME_BANDS lines hold are left out, and said below, so
+                // that the picture stays small however many channels the files hold.
+                if (places.find(name) == places.end() &&
+                    (targets.size() + 1) * bands.size() > MOST_TIME_BANDS) {
+                    ++targetsLeftOut;
+                    continue;
+                }
+                const auto [place, added] = places.emplace(name, targets.size());
+                if (added) {
+                    targets.emplace_back();
+                    targets.back().name = place->first;
+                    targets.back().lines.resize(bands.size());
+                }
+                TargetLines& target = targets[place->second];
+                addWindowStart(target.steps, start);
+                ++windows;
+                first = first == NO_TIME ? start : std::min(first, start);
+                last = last == NO_TIME ? start : std::max(last, start);
+                for (std::size_t k = 0; k < bands.size(); ++k) {
+                    const std::optional<double>& level = levels[w][k];
+                    if (level && std::isfinite(*level)) {
+                        addTimePoint(target.lines[k], {start, *level});
+                    }
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        });
     if (targetsLeftOut > 0) {
         writeMessage(errors,
                      "the picture over time draws " + std::to_string(targets.size()) +

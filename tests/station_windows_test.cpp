@@ -438,3 +438,50 @@ TEST_F(StationWindowsTest, ThePictureOverTimeHoldsTwelveLines) {
 }
 
 } // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The three pictures drawn in one run are those each draws alone, and the rows are the same:
+// whether the windows are held once read (a sound file) or read by each in turn (a file that
+// says a fault at its end, which each reader must say where it comes).
+TEST_F(StationWindowsTest, ThePicturesOfOneRunAreThoseOfEachAlone) {
+    const std::string faulty = folder + "/faulty.csv";
+    {
+        std::ofstream file(faulty);
+        file << fileText(TABLE) << "IU.ANMO.00.BHZ,2013-01-07T05:00:00,2013-01-07T06:00:00,x,1\n";
+    }
+    for (const std::string& psds : {TABLE, faulty}) {
+        SCOPED_TRACE(psds);
+        const std::vector<std::string> band = {"--psd", psds, "--csv", "0.1", "1"};
+        const std::vector<std::pair<std::string, std::string>> pictures = {
+            {"--plot", folder + "/pdf.svg"},
+            {"--plot-time", folder + "/time.svg"},
+            {"--plot-spectrogram", folder + "/spectrogram.svg"}};
+        std::vector<std::string> all = band;
+        std::vector<std::string> alone;
+        std::vector<std::string> errors;
+        std::string rows;
+        for (const auto& [option, path] : pictures) {
+            std::vector<std::string> one = band;
+            one.insert(one.end(), {option, path});
+            const ProgramRun run = runWith(one);
+            rows = run.output;
+            errors.push_back(run.errors);
+            alone.push_back(fileText(path));
+            all.insert(all.end(), {option, path});
+        }
+        const ProgramRun together = runWith(all);
+        EXPECT_EQ(together.output, rows);
+        EXPECT_EQ(together.status, psds == faulty ? 2 : 0);
+        for (std::size_t p = 0; p < pictures.size(); ++p) {
+            EXPECT_EQ(fileText(pictures[p].second), alone[p]) << pictures[p].first;
+        }
+    }
+}
+
+} // namespace
