@@ -20,7 +20,7 @@
 #     as above once the groff escapes are undone; it may hold no request lines.
 #
 # A page's commands run in order in one bash, in a scratch folder of their own that holds a copy
-# of doc/, with `nlnm-rms` on PATH, standard error joined to standard output, LC_ALL=C.UTF-8.
+# of doc/ and of tests/records/, with `nlnm-rms` on PATH, standard error joined to standard output, LC_ALL=C.UTF-8.
 # "$ cat FILE" of a file that does not exist yet writes the lines shown into FILE first, so that
 # an input is given by showing it; of a file that an earlier command wrote, it is compared as any
 # output is. Trailing blanks are not compared, since pages do not keep them.
@@ -217,6 +217,8 @@ for page in "${pages[@]}"; do
     folder=$work/${page//\//_}
     mkdir -p "$folder/scratch"
     cp -R "$source/doc" "$folder/scratch/doc"
+    mkdir -p "$folder/scratch/tests"
+    cp -R "$source/tests/records" "$folder/scratch/tests/records"
     PAGE_NAME=$page extract "$source/$page" "$kind" "$folder"
     if [[ -s $folder/lint ]]; then
         echo "FAILED: $page: the form of its code blocks:"
