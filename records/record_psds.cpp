@@ -86,16 +86,22 @@ std::optional<RecordFault> decodeDay(const Run& run, UtcMicros dayStart,
         if (segmentEnd <= dayStart || segment.start >= dayEnd) {
             continue;
         }
-        std::size_t first = segment.records.size();
-        std::size_t last = 0;
-        for (std::size_t r = 0; r < segment.records.size(); ++r) {
-            const RecordPlace& record = segment.records[r];
-            const UtcMicros recordEnd = sampleTime(record.start, record.rate, record.samples);
-            if (recordEnd > dayStart && record.start < dayEnd) {
-                first = std::min(first, r);
-                last = r + 1;
-            }
-        }
+        // A segment's records follow one another: the day's are those from the first that ends
+        // after its start to the last that starts before its end, found by halving.
+        const auto& records = segment.records;
+        const auto ends = [](const RecordPlace& record) {
+            return sampleTime(record.start, record.rate, record.samples);
+        };
+        const std::size_t first =
+            static_cast<std::size_t>(std::partition_point(records.begin(), records.end(),
+                                                          [&](const RecordPlace& record) {
+                                                              return ends(record) <= dayStart;
+                                                          }) -
+                                     records.begin());
+        const std::size_t last = static_cast<std::size_t>(
+            std::partition_point(records.begin(), records.end(),
+                                 [&](const RecordPlace& record) { return record.start < dayEnd; }) -
+            records.begin());
         if (first >= last) {
             continue;
         }
@@ -345,7 +351,9 @@ computeRecordPsds(const RecordPsdRequest& request, RecordPsds& result,
     if (response == channels.end() || response->epochs.empty()) {
         return RecordFault{request.responsePath, 0, "holds no response for " + result.target};
     }
-    const std::vector<RecordSegment> segments = joinRecords(index.channels.at(result.target));
+    // The channel's records move into its segments: the index keeps only the files' names.
+    const std::vector<RecordSegment> segments =
+        joinRecords(std::move(index.channels.at(result.target)));
     std::map<double, RatePlan> plans;
     if (std::optional<RecordFault> fault = makeRatePlans(segments, *response, index, plans)) {
         return fault;
