@@ -48,27 +48,13 @@ int writeTable(const std::string& path, const FileText& produce, const ProgramSt
     return STATUS_ANSWERED;
 }
 
-// A progress line on a terminal, written over itself, ended when the work is done.
-struct ProgressLine {
-    std::ostream& errors;
-    bool shown = false;
-    void show(const RecordPsdProgress& progress) {
-        if (progress.days <= 1) {
-            return;
-        }
-        errors << "\r" << PROGRAM_NAME << ": " << progress.files
-               << (progress.files == 1 ? " file, day " : " files, day ") << progress.daysDone
-               << " of " << progress.days << ", " << progress.windows << " windows" << std::flush;
-        shown = true;
-    }
-    void end() {
-        if (shown) {
-            errors << "\n" << std::flush;
-        }
-    }
-};
-
 } // namespace
+
+std::string progressText(const RecordPsdProgress& progress) {
+    return std::to_string(progress.files) + (progress.files == 1 ? " file, day " : " files, day ") +
+           std::to_string(progress.daysDone) + " of " + std::to_string(progress.days) + ", " +
+           std::to_string(progress.windows) + (progress.windows == 1 ? " window" : " windows");
+}
 
 std::string recordFaultText(const RecordFault& fault) {
     return fault.record > 0 ? "record " + std::to_string(fault.record) + ": " + fault.why
@@ -95,7 +81,7 @@ std::vector<std::pair<std::string, std::string>> recordNotes(const RecordPsds& p
     if (notes.windowsAcrossEpochs > 0) {
         said.emplace_back(responsePath,
                           windows(notes.windowsAcrossEpochs) +
-                              " across the end of an epoch of the response, left out");
+                              " across an edge of an epoch of the response, left out");
     }
     if (notes.deadWindows > 0) {
         said.emplace_back(recordsPath, windows(notes.deadWindows) +
@@ -117,15 +103,20 @@ int loadRecordPsds(RunSettings& settings, const ProgramStreams& streams) {
     request.jobs =
         settings.jobs != 0 ? settings.jobs : std::max(1u, std::thread::hardware_concurrency());
     auto psds = std::make_shared<RecordPsds>();
-    ProgressLine line{streams.errors};
+    // The progress line is written over itself at a terminal, and ended when the work is.
     const bool showProgress = streams.errorsIsTerminal && !settings.quiet;
+    bool shown = false;
     const std::optional<RecordFault> fault =
         computeRecordPsds(request, *psds, [&](const RecordPsdProgress& progress) {
-            if (showProgress) {
-                line.show(progress);
+            if (showProgress && progress.days > 1) {
+                streams.errors << "\r" << PROGRAM_NAME << ": " << progressText(progress)
+                               << std::flush;
+                shown = true;
             }
         });
-    line.end();
+    if (shown) {
+        streams.errors << "\n" << std::flush;
+    }
     if (fault) {
         writeMessage(streams.errors, recordFaultText(*fault), fault->path, fault->line);
         return STATUS_USAGE_ERROR;

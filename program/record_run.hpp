@@ -29,6 +29,9 @@ std::vector<std::pair<std::string, std::string>> recordNotes(const RecordPsds& p
                                                              const std::string& responsePath,
                                                              const std::string& recordsPath);
 
+// How far a run has come, for its progress line: "31 files, day 12 of 31, 564 windows".
+std::string progressText(const RecordPsdProgress& progress);
+
 // The message where the records give no window at all.
 std::string noWindowText(const RecordPsds& psds);
 

@@ -448,3 +448,40 @@ TEST(PsdWritingTest, PowersFallInTheirNearestWholeDecibelHalvesUp) {
 }
 
 } // namespace
+
+namespace {
+
+// A run over records of more than a day shows its progress on standard error where that is a
+// terminal, one line written over itself and ended; none with --quiet, none for a day alone.
+TEST_F(RecordPsdsTest, AProgressLineAtATerminalForMoreThanADay) {
+    const SyntheticTrace trace = noiseTrace(DAY_2013_01_06, 1, 3 * 86400);
+    const std::string records = recordsFile("days.mseed", miniseedRecords(trace));
+    const std::string day = recordsFile("day.mseed", miniseedRecords(part(trace, 0, 86400)));
+    const std::string response = flatResponse(trace);
+    const auto runAtTerminal = [&](const std::string& path, bool quiet) {
+        std::vector<std::string> arguments = {
+            "nlnm-rms", "--records", path, "--response", response, "--psd-out", "-", "-j", "2"};
+        if (quiet) {
+            arguments.push_back("--quiet");
+        }
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(argument.c_str());
+        }
+        LineInput in = textInput("", false);
+        std::ostringstream out;
+        std::ostringstream err;
+        ProgramStreams streams{in, out, err, false, false};
+        streams.errorsIsTerminal = true;
+        EXPECT_EQ(runProgram(static_cast<int>(argv.size()), argv.data(), streams), 0);
+        return err.str();
+    };
+    const std::string shown = runAtTerminal(records, false);
+    EXPECT_NE(shown.find("\rnlnm-rms: 1 file, day 0 of 3, 0 windows"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rnlnm-rms: 1 file, day 3 of 3, 45 windows\n"), std::string::npos)
+        << shown;
+    EXPECT_EQ(runAtTerminal(records, true).find('\r'), std::string::npos);
+    EXPECT_EQ(runAtTerminal(day, false).find('\r'), std::string::npos);
+}
+
+} // namespace
