@@ -310,16 +310,18 @@ std::optional<RecordFault> makeRatePlans(const std::vector<RecordSegment>& segme
     return std::nullopt;
 }
 
-// The first day of the segments and the count of days they touch.
+// The start of the UTC day that holds `time`, before 1970 too.
+UtcMicros dayHolding(UtcMicros time) {
+    return time >= 0 ? time / MICROS_PER_DAY * MICROS_PER_DAY
+                     : -((-time + MICROS_PER_DAY - 1) / MICROS_PER_DAY) * MICROS_PER_DAY;
+}
+
+// Every UTC day that the segments touch, in turn.
 std::vector<UtcMicros> daysOf(const std::vector<RecordSegment>& segments) {
     std::vector<UtcMicros> days;
     for (const RecordSegment& segment : segments) {
         const UtcMicros end = sampleTime(segment.start, segment.rate, segment.samples) - 1;
-        auto dayOf = [](UtcMicros t) {
-            return t >= 0 ? t / MICROS_PER_DAY * MICROS_PER_DAY
-                          : -((-t + MICROS_PER_DAY - 1) / MICROS_PER_DAY) * MICROS_PER_DAY;
-        };
-        for (UtcMicros day = dayOf(segment.start); day <= end; day += MICROS_PER_DAY) {
+        for (UtcMicros day = dayHolding(segment.start); day <= end; day += MICROS_PER_DAY) {
             days.push_back(day);
         }
     }
@@ -358,7 +360,15 @@ computeRecordPsds(const RecordPsdRequest& request, RecordPsds& result,
     if (std::optional<RecordFault> fault = makeRatePlans(segments, *response, index, plans)) {
         return fault;
     }
-    const std::vector<UtcMicros> days = daysOf(segments);
+    std::vector<UtcMicros> days = daysOf(segments);
+    const UtcMicros firstDay = request.fromDay == NO_TIME ? NO_TIME : dayHolding(request.fromDay);
+    const UtcMicros endDay = request.toDay == NO_TIME ? NO_TIME : dayHolding(request.toDay);
+    days.erase(std::remove_if(days.begin(), days.end(),
+                              [&](UtcMicros day) {
+                                  return (firstDay != NO_TIME && day < firstDay) ||
+                                         (endDay != NO_TIME && day >= endDay);
+                              }),
+               days.end());
     const Run run{index, segments, *response, plans, result.target, request.responsePath};
 
     // The days a batch at a time, as many as there are threads: their samples decoded, a day on

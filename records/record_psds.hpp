@@ -18,6 +18,10 @@ struct RecordPsdRequest {
     std::string responsePath;             // the station's StationXML
     std::string channel;                  // "NET.STA.LOC.CHA"; empty where the records hold one
     unsigned jobs = 1;                    // threads, at least 1
+    // The UTC days computed, from the day that holds `fromDay` to before the one that holds
+    // `toDay`; NO_TIME for no bound. A day's windows are the same however many days are computed.
+    UtcMicros fromDay = NO_TIME;
+    UtcMicros toDay = NO_TIME;
 };
 
 // What a run left out, for its notes: none of these is a fault.

@@ -485,3 +485,35 @@ TEST_F(RecordPsdsTest, AProgressLineAtATerminalForMoreThanADay) {
 }
 
 } // namespace
+
+namespace {
+
+// A day computed alone, from any time within it to any within the next, gives the windows that
+// day gives in the run of every day, to the bit.
+TEST_F(RecordPsdsTest, ADayComputedAloneIsThatDayOfTheWholeRun) {
+    const SyntheticTrace trace =
+        noiseTrace(DAY_2013_01_06 + 3600 * MICROS_PER_SECOND, 1, 3 * 86400);
+    const std::string records = recordsFile("days.mseed", miniseedRecords(trace));
+    const std::string response = flatResponse(trace);
+    RecordPsds whole;
+    ASSERT_FALSE(compute({records}, response, whole));
+    RecordPsdRequest request{{records}, response, "", 2};
+    request.fromDay = DAY_2013_01_06 + MICROS_PER_DAY + 5 * 3600 * MICROS_PER_SECOND;
+    request.toDay = DAY_2013_01_06 + 2 * MICROS_PER_DAY + 1;
+    RecordPsds day;
+    ASSERT_FALSE(computeRecordPsds(request, day));
+    ASSERT_EQ(day.windows.size(), 15u);
+    const auto first =
+        std::find_if(whole.windows.begin(), whole.windows.end(),
+                     [](const PsdWindow& w) { return w.start >= DAY_2013_01_06 + MICROS_PER_DAY; });
+    for (std::size_t w = 0; w < day.windows.size(); ++w) {
+        EXPECT_EQ(day.windows[w].start, first[static_cast<std::ptrdiff_t>(w)].start);
+        EXPECT_EQ(day.windows[w].powers, first[static_cast<std::ptrdiff_t>(w)].powers);
+    }
+    request.fromDay = DAY_2013_01_06 + 10 * MICROS_PER_DAY;
+    request.toDay = NO_TIME;
+    ASSERT_FALSE(computeRecordPsds(request, day));
+    EXPECT_TRUE(day.windows.empty());
+}
+
+} // namespace
