@@ -126,46 +126,62 @@ std::optional<PsdPlan> makePsdPlan(double rate) {
     return plan;
 }
 
-TrendLine leastSquaresLine(const double* samples, std::size_t count) {
-    TrendLine line;
-    if (count == 0) {
-        return line;
-    }
-    const double first = samples[0];
-    const double middle = 0.5 * static_cast<double>(count - 1);
-    // Sums over blocks of 1024 samples, each in four partial sums, the blocks' sums then
-    // added: chains of rounding of a few hundred additions rather than of n, and independent
-    // additions. The centred index counts up by whole steps from -middle, exactly.
-    constexpr std::size_t BLOCK = 1024;
+namespace {
+
+// The two sums of a line's fit over a run, of d_k = x_k - reference: sum d_k and
+// sum (k - middle) d_k, the index centred on the run's middle.
+struct RunSums {
     double sum = 0;
     double moment = 0;
-    double index = -middle;
+};
+
+// Over blocks of 1024 samples, each in four partial sums, the blocks' sums then added: chains
+// of rounding of a few hundred additions rather than of n, and independent additions. The
+// centred index counts up by whole steps from -middle, exactly.
+RunSums runSums(const double* samples, std::size_t count, double reference) {
+    constexpr std::size_t BLOCK = 1024;
+    RunSums sums;
+    double index = -0.5 * static_cast<double>(count - 1);
     for (std::size_t start = 0; start < count; start += BLOCK) {
         const std::size_t end = count - start < BLOCK ? count : start + BLOCK;
-        double sums[4] = {0, 0, 0, 0};
+        double parts[4] = {0, 0, 0, 0};
         double moments[4] = {0, 0, 0, 0};
         std::size_t k = start;
         for (; k + 4 <= end; k += 4, index += 4) {
             for (std::size_t lane = 0; lane < 4; ++lane) {
-                const double d = samples[k + lane] - first;
-                sums[lane] += d;
+                const double d = samples[k + lane] - reference;
+                parts[lane] += d;
                 moments[lane] += (index + static_cast<double>(lane)) * d;
             }
         }
         for (; k < end; ++k, index += 1) {
-            const double d = samples[k] - first;
-            sums[0] += d;
+            const double d = samples[k] - reference;
+            parts[0] += d;
             moments[0] += index * d;
         }
-        sum += (sums[0] + sums[1]) + (sums[2] + sums[3]);
-        moment += (moments[0] + moments[1]) + (moments[2] + moments[3]);
+        sums.sum += (parts[0] + parts[1]) + (parts[2] + parts[3]);
+        sums.moment += (moments[0] + moments[1]) + (moments[2] + moments[3]);
     }
+    return sums;
+}
+
+TrendLine lineFromSums(std::size_t count, double reference, RunSums sums) {
     const double n = static_cast<double>(count);
-    // Sum of (k - middle)^2 over the span: n (n^2 - 1) / 12.
+    // The sum of (k - middle)^2 over the run: n (n^2 - 1) / 12.
     const double spread = n * (n - 1) * (n + 1) / 12;
-    line.centre = first + sum / n;
-    line.slope = spread > 0 ? moment / spread : 0;
+    TrendLine line;
+    line.centre = reference + sums.sum / n;
+    line.slope = spread > 0 ? sums.moment / spread : 0;
     return line;
+}
+
+} // namespace
+
+TrendLine leastSquaresLine(const double* samples, std::size_t count) {
+    if (count == 0) {
+        return TrendLine{};
+    }
+    return lineFromSums(count, samples[0], runSums(samples, count, samples[0]));
 }
 
 void averagedPeriodogram(const PsdPlan& plan, const double* samples, PsdScratch& scratch) {
@@ -181,9 +197,24 @@ void averagedPeriodogram(const PsdPlan& plan, const double* samples, PsdScratch&
     double* powers = scratch.binPowers.data();
     const double* taper = plan.taper.data();
     const double* taperedIndex = plan.taperedIndex.data();
+    // Each segment is four of the window's first 16 quarters: their sums, about the window's
+    // first sample (a constant window is fitted exactly), each made once, and each segment's
+    // from its quarters', their middles 1.5 and 0.5 quarters either side of the segment's.
+    const std::size_t quarter = n / 4;
+    const double reference = samples[0];
+    RunSums quarters[PSD_SEGMENTS + 3];
+    for (std::size_t q = 0; q < PSD_SEGMENTS + 3; ++q) {
+        quarters[q] = runSums(samples + q * quarter, quarter, reference);
+    }
     for (std::size_t s = 0; s < PSD_SEGMENTS; ++s) {
-        const double* x = samples + s * (n / 4);
-        const TrendLine line = leastSquaresLine(x, n);
+        const double* x = samples + s * quarter;
+        RunSums sums;
+        for (std::size_t q = 0; q < 4; ++q) {
+            const double offset = (static_cast<double>(q) - 1.5) * static_cast<double>(quarter);
+            sums.sum += quarters[s + q].sum;
+            sums.moment += quarters[s + q].moment + offset * quarters[s + q].sum;
+        }
+        const TrendLine line = lineFromSums(n, reference, sums);
         for (std::size_t k = 0; k < n; ++k) {
             segment[k] = (x[k] - line.centre) * taper[k] - line.slope * taperedIndex[k];
         }
