@@ -87,7 +87,8 @@ struct PsdScratch {
 
 // The segments' periodograms averaged in power, into scratch.binPowers[1 .. N/2], in
 // count^2/Hz, from samples[0 .. 4N): segment s (s < 13) is samples [sN/4, sN/4 + N), its mean
-// and least-squares trend removed (leastSquaresLine) and the taper applied; then
+// and least-squares trend removed (the line of leastSquaresLine, its sums made once for each of
+// the window's 16 quarters of a segment) and the taper applied; then
 // P_j = 2 |X_j|^2 / (rate N mean(w^2)), the Nyquist bin j = N/2 not doubled.
 void averagedPeriodogram(const PsdPlan& plan, const double* samples, PsdScratch& scratch);
 
