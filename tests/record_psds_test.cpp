@@ -89,8 +89,8 @@ protected:
 
 TEST_F(RecordPsdsTest, AGapFreeDayGivesItsWindowsEveryHalfWindowFromItsFirstSample) {
     // At 1 sample/s the windows are of 3 hours: 00:00 to 21:00, the last ending at midnight;
-    // at 20 samples/s, of an hour: 47 from 00:00 to 23:00. A day that starts half a second late
-    // starts its windows there.
+    // at 20 samples/s, of an hour: 47 from 00:00 to 23:00. A day that starts late starts its
+    // windows there.
     struct Case {
         double rate;
         UtcMicros offset;
@@ -98,10 +98,11 @@ TEST_F(RecordPsdsTest, AGapFreeDayGivesItsWindowsEveryHalfWindowFromItsFirstSamp
         std::string first;
         std::string last;
     };
-    for (const Case& c :
-         {Case{1, 0, 15, "2013-01-06T00:00:00Z", "2013-01-06T21:00:00Z"},
-          Case{20, 0, 47, "2013-01-06T00:00:00Z", "2013-01-06T23:00:00Z"},
-          Case{20, 500000, 46, "2013-01-06T00:00:00.5Z", "2013-01-06T22:30:00.5Z"}}) {
+    for (const Case& c : {Case{1, 0, 15, "2013-01-06T00:00:00Z", "2013-01-06T21:00:00Z"},
+                          Case{20, 0, 47, "2013-01-06T00:00:00Z", "2013-01-06T23:00:00Z"},
+                          Case{20, 500000, 46, "2013-01-06T00:00:00.5Z", "2013-01-06T22:30:00.5Z"},
+                          // From 21:00:01 the last sample would be midnight's, the next day's.
+                          Case{1, 1000000, 14, "2013-01-06T00:00:01Z", "2013-01-06T19:30:01Z"}}) {
         const SyntheticTrace trace = noiseTrace(DAY_2013_01_06 + c.offset, c.rate, 86400);
         RecordPsds psds;
         ASSERT_FALSE(
@@ -162,11 +163,22 @@ TEST_F(RecordPsdsTest, AGapOrAnOverlapEndsASegmentAndTheWindowsAcrossIt) {
     for (const std::string& record : miniseedRecords(part(trace, 12 * 3600 - 60, 12 * 3600 + 60))) {
         overlap.push_back(record);
     }
+    // One sample missing at 06:00 is a gap as well: the records on either side are a sample
+    // apart more than their own length.
+    std::vector<std::string> oneMissing = miniseedRecords(part(trace, 0, 6 * 3600));
+    for (const std::string& record : miniseedRecords(part(trace, 6 * 3600 + 1, 18 * 3600 - 1))) {
+        oneMissing.push_back(record);
+    }
     const std::string response = flatResponse(trace);
     RecordPsds withGap;
     RecordPsds withOverlap;
+    RecordPsds withOneMissing;
     ASSERT_FALSE(compute({recordsFile("gap.mseed", gap)}, response, withGap));
     ASSERT_FALSE(compute({recordsFile("overlap.mseed", overlap)}, response, withOverlap));
+    ASSERT_FALSE(compute({recordsFile("missing.mseed", oneMissing)}, response, withOneMissing));
+    // The window from 04:30 holds the missing sample's place and the one from 06:00 starts
+    // there: both are lost, as to a gap of 10 minutes.
+    EXPECT_EQ(withOneMissing.windows.size(), 13u);
     // 3-hour windows every 1.5 hours: those starting 04:30 and 06:00 hold the gap (03:00 ends at
     // 06:00 sharp and is kept); the next on the grid after it, 07:30.
     const std::vector<std::string> gapStarts = startsOf(withGap);
