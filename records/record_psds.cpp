@@ -156,8 +156,12 @@ void placeDay(const Run& run, DayWork& day) {
     }
     for (std::size_t p = 0; p < day.pieces.size(); ++p) {
         const DayPiece& piece = day.pieces[p];
+        const auto ratePlan = run.plans.find(piece.rate);
+        if (ratePlan == run.plans.end()) {
+            continue; // of a segment shorter than a window
+        }
         const std::int64_t windowSamples =
-            static_cast<std::int64_t>(run.plans.at(piece.rate).plan.windowSamples);
+            static_cast<std::int64_t>(ratePlan->second.plan.windowSamples);
         const UtcMicros step = std::llround(psdWindowSeconds(piece.rate) * 1e6 / 2);
         const double halfSample = 0.5e6 / piece.rate;
         const std::int64_t count = static_cast<std::int64_t>(piece.samples.size());
@@ -287,15 +291,20 @@ std::optional<RecordFault> makeRatePlans(const std::vector<RecordSegment>& segme
                                          const ChannelResponse& response, const RecordIndex& index,
                                          std::map<double, RatePlan>& plans) {
     for (const RecordSegment& segment : segments) {
-        if (plans.count(segment.rate) != 0) {
+        // A segment shorter than a window holds none and needs no plan: one record whose header
+        // says 20 000 samples/s would otherwise cost a 2^24-point FFT's plan, 0.6 GB, for nothing.
+        const double windowSamples = std::round(segment.rate * psdWindowSeconds(segment.rate));
+        if (static_cast<double>(segment.samples) < windowSamples ||
+            plans.count(segment.rate) != 0) {
             continue;
         }
         std::optional<PsdPlan> plan = makePsdPlan(segment.rate);
         if (!plan) {
             const RecordPlace& record = segment.records.front();
             return RecordFault{index.paths[record.file], record.number,
-                               "records at " + std::to_string(segment.rate) +
-                                   " samples/s are too slow for a window of PSDs"};
+                               "records at " + std::to_string(segment.rate) + " samples/s are " +
+                                   (segment.rate < 1 ? "too slow" : "too fast") +
+                                   " for a window of PSDs"};
         }
         RatePlan ratePlan{std::move(*plan), {}};
         for (const ResponseEpoch& epoch : response.epochs) {

@@ -347,6 +347,10 @@ TEST_F(RecordPsdsTest, WrongRecordsAndResponsesAreRefusedNamingTheFileAndWhere) 
     const std::string otherResponse =
         file("other.xml", flatStationXml(other, {{"2000-01-01", ""}}));
     const std::string broken = file("broken.xml", "<FDSNStationXML>\n<Network code=\"XX\">\n");
+    // A day at 0.005 samples/s: 432 samples, three hours' windows of 54, too few for segments
+    // of the 16 samples that the taper needs.
+    const std::string slow =
+        recordsFile("slow.mseed", miniseedRecords(noiseTrace(DAY_2013_01_06, 0.005, 86400)));
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -376,6 +380,9 @@ TEST_F(RecordPsdsTest, WrongRecordsAndResponsesAreRefusedNamingTheFileAndWhere) 
          2,
          pressure + ": line 7: XX.TEST.00.BHZ: units PA are not ground motion"},
         {{"--records", good, "--response", broken}, 2, broken + ": line "},
+        {{"--records", slow, "--response", response},
+         2,
+         slow + ": record 1: records at 0.005000 samples/s are too slow for a window of PSDs"},
         {{"--records", LIBMSEED_EXAMPLE, "--response", response},
          2,
          "holds no response for IU.COLA.00.LHZ"},
@@ -414,6 +421,16 @@ TEST_F(RecordPsdsTest, RecordsOfNoWholeWindowAnswerNothing) {
                                                  "window of PSDs within a UTC day"),
               std::string::npos)
         << run.errors;
+    // A second of records at 40 000 samples/s, a rate of no window's plan: too short for a
+    // window whatever the rate, and so said.
+    const SyntheticTrace fast = noiseTrace(DAY_2013_01_06, 40000, 1);
+    const std::string fastRecords = recordsFile("fast.mseed", miniseedRecords(fast));
+    const ProgramRun fastRun =
+        runWith({"--records", fastRecords, "--response", flatResponse(fast), "--psd-out", "-"});
+    EXPECT_EQ(fastRun.status, 1) << fastRun.errors;
+    EXPECT_NE(fastRun.errors.find(fastRecords + ": the records of XX.TEST.00.BHZ hold no whole"),
+              std::string::npos)
+        << fastRun.errors;
 }
 
 TEST_F(RecordPsdsTest, TheTablesWrittenReadBackToTheSameAnswers) {
