@@ -99,43 +99,135 @@ std::optional<std::string> notARegularFile(const std::string& path) {
     return std::nullopt;
 }
 
+// A file's bytes read ahead, so that each record is parsed from memory.
+struct ReadAhead {
+    int descriptor = -1;
+    std::int64_t size = 0;
+    std::vector<char> bytes;
+    std::int64_t start = 0; // where bytes[0] lies in the file
+};
+
+// Most records are 512 or 4096 bytes: 64 KiB holds many, and a record of the longest kind too.
+constexpr std::int64_t READ_AHEAD_BYTES = std::int64_t{1} << 16;
+
+// The `length` bytes from `offset` (within the file), read where the buffer lacks them; null
+// where they cannot be read.
+char* bytesAt(ReadAhead& file, std::int64_t offset, std::int64_t length) {
+    if (offset < file.start ||
+        offset + length > file.start + static_cast<std::int64_t>(file.bytes.size())) {
+        const std::int64_t want = std::min(file.size - offset, std::max(length, READ_AHEAD_BYTES));
+        file.bytes.resize(static_cast<std::size_t>(want));
+        file.start = offset;
+        for (std::int64_t got = 0; got < want;) {
+            const ssize_t read = pread(file.descriptor, file.bytes.data() + got,
+                                       static_cast<std::size_t>(want - got), offset + got);
+            if (read <= 0) {
+                file.bytes.clear();
+                return nullptr;
+            }
+            got += read;
+        }
+    }
+    return file.bytes.data() + (offset - file.start);
+}
+
+// What parseRecordAt found.
+enum class RecordRead { RECORD, CUT_SHORT, FAULT };
+
+// The record at `offset`, of `left` bytes to the end of the file (at least MINRECLEN), parsed as
+// libmseed's file reader parses it: its length from its blockette 1000 or the next header,
+// read further while libmseed asks for more, and at the end of the file the bytes left where
+// they are a record's length (a power of two), else a record cut short. `code` is libmseed's.
+RecordRead parseRecordAt(ReadAhead& file, std::int64_t offset, std::int64_t left, MSRecord*& record,
+                         int& code) {
+    std::int64_t length = std::min(left, std::int64_t{MINRECLEN});
+    for (int givenLength = 0;;) {
+        char* bytes = bytesAt(file, offset, length);
+        if (bytes == nullptr) {
+            code = MS_GENERROR;
+            return RecordRead::FAULT;
+        }
+        code = msr_parse(bytes, static_cast<int>(length), &record, givenLength, 0, 0);
+        if (code == MS_NOERROR) {
+            return RecordRead::RECORD;
+        }
+        if (code < 0) {
+            return RecordRead::FAULT;
+        }
+        if (length + code > MAXRECLEN) {
+            code = MS_OUTOFRANGE;
+            return RecordRead::FAULT;
+        }
+        if (length < left) {
+            length = std::min(left, length + code);
+            continue;
+        }
+        const bool recordLength = length >= MINRECLEN && (length & (length - 1)) == 0;
+        if (givenLength != 0 || !recordLength) {
+            return RecordRead::CUT_SHORT;
+        }
+        givenLength = static_cast<int>(length);
+    }
+}
+
+// The file's records one after another, each parsed by msr_parse from our own buffer rather than
+// by libmseed's file reader (ms_readmsr_r): on bytes it cannot parse, that reader walks their
+// blockettes once more to describe them, and in libmseed 2.19 the walk never ends where a
+// blockette of an unknown type names itself as the next, so 128 such bytes would hang the run.
 std::optional<RecordFault> indexFile(const std::string& path, std::size_t fileNumber,
                                      RecordIndex& index) {
     if (std::optional<std::string> why = notARegularFile(path)) {
         return RecordFault{path, 0, *why};
     }
-    MSFileParam* file = nullptr;
+    ReadAhead file;
+    file.descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (file.descriptor < 0 || fstat(file.descriptor, &status) != 0) {
+        const std::string why = std::string("cannot open it: ") + std::strerror(errno);
+        if (file.descriptor >= 0) {
+            close(file.descriptor);
+        }
+        return RecordFault{path, 0, why};
+    }
+    file.size = static_cast<std::int64_t>(status.st_size);
     MSRecord* record = nullptr;
     long long number = 0;
-    std::int64_t end = 0; // where the last record read ends
     std::optional<RecordFault> fault;
-    for (;;) {
-        off_t position = 0;
-        libraryMessage.clear();
-        const int code = ms_readmsr_r(&file, &record, path.c_str(), 0, &position, nullptr, 0, 0, 0);
-        if (code == MS_ENDOFFILE) {
+    for (std::int64_t position = 0;;) {
+        const std::int64_t left = file.size - position;
+        // Fewer bytes than the shortest record: padding after the last, or a record cut short.
+        if (left < MINRECLEN) {
             if (number == 0) {
-                fault = RecordFault{path, 0, "holds no miniSEED record"};
-            } else if (!isPadding(path, end)) {
+                fault = RecordFault{path, 0, libraryFault(MS_NOTSEED)};
+            } else if (!isPadding(path, position)) {
                 fault = RecordFault{path, number + 1, "is cut short: the file ends within it"};
             }
             break;
         }
         ++number;
-        if (code != MS_NOERROR) {
+        libraryMessage.clear();
+        int code = 0;
+        const RecordRead read = parseRecordAt(file, position, left, record, code);
+        if (read == RecordRead::CUT_SHORT) {
+            fault = RecordFault{path, number, "is cut short: the file ends within it"};
+            break;
+        }
+        if (read == RecordRead::FAULT) {
             fault = RecordFault{path, number == 1 ? 0 : number, libraryFault(code)};
             break;
         }
-        end = static_cast<std::int64_t>(position) + record->reclen;
+        const std::int64_t offset = position;
+        position += record->reclen;
         const double rate = msr_samprate(record);
         if (record->samplecnt <= 0 || !(rate > 0) || !std::isfinite(rate)) {
             continue; // a record of no samples: a log, an event detection, a blank
         }
-        index.channels[channelName(*record)].push_back(
-            {fileNumber, static_cast<std::int64_t>(position), record->reclen, number,
-             record->starttime, record->samplecnt, rate});
+        index.channels[channelName(*record)].push_back({fileNumber, offset, record->reclen, number,
+                                                        record->starttime, record->samplecnt,
+                                                        rate});
     }
-    ms_readmsr_r(&file, &record, nullptr, 0, nullptr, nullptr, 0, 0, 0);
+    msr_free(&record);
+    close(file.descriptor);
     return fault;
 }
 

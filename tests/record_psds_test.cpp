@@ -341,6 +341,15 @@ TEST_F(RecordPsdsTest, WrongRecordsAndResponsesAreRefusedNamingTheFileAndWhere) 
     const std::string bad = recordsFile("bad.mseed", damaged);
     const std::string cut = file("cut.mseed", records[0] + records[1].substr(0, 100));
     const std::string text = file("notes.txt", "not a record\n");
+    const std::string firstCut = file("first-cut.mseed", records[0].substr(0, 300));
+    // 128 bytes of a header (2013, day 6) whose first blockette, of no known type, names itself
+    // as the next: libmseed 2.19's file reader never ends describing them.
+    std::string selfNaming(128, '\0');
+    for (const auto& [at, byte] :
+         {std::pair{20, 0x07}, {21, 0xdd}, {23, 6}, {47, 48}, {49, 1}, {51, 48}}) {
+        selfNaming[static_cast<std::size_t>(at)] = static_cast<char>(byte);
+    }
+    const std::string selfNamingPath = file("self-naming.mseed", selfNaming);
     const std::string response = flatResponse(trace);
     const std::string pressure =
         file("pressure.xml", flatStationXml(trace, {{"2000-01-01T00:00:00", "", 1e3, "PA"}}));
@@ -362,6 +371,12 @@ TEST_F(RecordPsdsTest, WrongRecordsAndResponsesAreRefusedNamingTheFileAndWhere) 
         {{"--records", cut, "--response", response},
          2,
          cut + ": record 2: is cut short: the file ends within it"},
+        {{"--records", firstCut, "--response", response},
+         2,
+         firstCut + ": record 1: is cut short: the file ends within it"},
+        {{"--records", selfNamingPath, "--response", response},
+         2,
+         selfNamingPath + ": not miniSEED"},
         {{"--records", folder + "/none.mseed", "--response", response},
          2,
          folder + "/none.mseed: cannot open it: No such file or directory"},
