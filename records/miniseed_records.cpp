@@ -231,6 +231,47 @@ std::optional<RecordFault> indexFile(const std::string& path, std::size_t fileNu
     return fault;
 }
 
+// The bytes of one sample in an encoding of fixed width; 0 for the Steim encodings, whose
+// decoders keep within the record's frames, and for encodings libmseed does not know.
+int fixedSampleBytes(int encoding) {
+    switch (encoding) {
+    case DE_ASCII:
+        return 1;
+    case DE_INT16:
+    case DE_GEOSCOPE163:
+    case DE_GEOSCOPE164:
+    case DE_CDSN:
+    case DE_SRO:
+    case DE_DWWSSN:
+        return 2;
+    case DE_GEOSCOPE24:
+        return 3;
+    case DE_INT32:
+    case DE_FLOAT32:
+        return 4;
+    case DE_FLOAT64:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// Why a record's header says more samples of a fixed width than its data holds, if it does.
+std::optional<std::string> countBeyondData(const MSRecord& record) {
+    const int width = fixedSampleBytes(record.encoding);
+    const int dataOffset = record.fsdh->data_offset;
+    if (width == 0 || dataOffset < 48 || dataOffset >= record.reclen) {
+        return std::nullopt; // libmseed refuses a data offset out of the record itself
+    }
+    const std::int64_t room = (record.reclen - dataOffset) / width;
+    if (record.samplecnt <= room) {
+        return std::nullopt;
+    }
+    return "its header says " + std::to_string(record.samplecnt) + " samples of " +
+           std::to_string(width) + " bytes, more than its " +
+           std::to_string(record.reclen - dataOffset) + " bytes of data hold";
+}
+
 // Whether `next` starts where `segment` ends, within half a sample, at the same rate.
 bool continues(const RecordSegment& segment, const RecordPlace& next) {
     if (std::fabs(1.0 - next.rate / segment.rate) >= 0.0001) {
@@ -316,7 +357,16 @@ std::optional<RecordFault> decodeRecords(const RecordIndex& index, const RecordP
             break;
         }
         libraryMessage.clear();
-        const int code = msr_unpack(bytes.data(), place->length, &record, 1, 0);
+        // The header first: libmseed 2.19 decodes samples of a fixed width by the count that the
+        // header says, reading past the record where the count is more than its data can hold.
+        int code = msr_unpack(bytes.data(), place->length, &record, 0, 0);
+        if (code == MS_NOERROR) {
+            if (std::optional<std::string> why = countBeyondData(*record)) {
+                fault = RecordFault{path, place->number, *why};
+                break;
+            }
+            code = msr_unpack(bytes.data(), place->length, &record, 1, 0);
+        }
         if (code != MS_NOERROR) {
             fault = RecordFault{path, place->number, libraryFault(code)};
             break;

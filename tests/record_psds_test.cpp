@@ -350,6 +350,13 @@ TEST_F(RecordPsdsTest, WrongRecordsAndResponsesAreRefusedNamingTheFileAndWhere) 
         selfNaming[static_cast<std::size_t>(at)] = static_cast<char>(byte);
     }
     const std::string selfNamingPath = file("self-naming.mseed", selfNaming);
+    // A record whose blockette 1000 says INT32 and whose header says 500 samples, where its 448
+    // bytes of data hold 112: libmseed 2.19 would read past the record for them.
+    std::string overlong = records[0];
+    overlong[52] = 3;
+    overlong[30] = static_cast<char>(500 >> 8);
+    overlong[31] = static_cast<char>(500 & 0xff);
+    const std::string overlongPath = file("overlong.mseed", overlong);
     const std::string response = flatResponse(trace);
     const std::string pressure =
         file("pressure.xml", flatStationXml(trace, {{"2000-01-01T00:00:00", "", 1e3, "PA"}}));
@@ -377,6 +384,10 @@ TEST_F(RecordPsdsTest, WrongRecordsAndResponsesAreRefusedNamingTheFileAndWhere) 
         {{"--records", selfNamingPath, "--response", response},
          2,
          selfNamingPath + ": not miniSEED"},
+        {{"--records", overlongPath, "--response", response},
+         2,
+         overlongPath + ": record 1: its header says 500 samples of 4 bytes, more than its 448 "
+                        "bytes of data hold"},
         {{"--records", folder + "/none.mseed", "--response", response},
          2,
          folder + "/none.mseed: cannot open it: No such file or directory"},
