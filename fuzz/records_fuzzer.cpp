@@ -3,7 +3,9 @@
 // 2013-01-06T12:00:00). Whatever the bytes, the result is a fault that names the records or the
 // StationXML and says why, or windows in time order, each within one UTC day, as long as its
 // rate's plan says, at the plan's centre frequencies with a finite power at each. Records of
-// several channels must be refused until one is chosen, and then computed as that one.
+// several channels must be refused until one is chosen, and then computed as that one. The seeds
+// (records-corpus/) are the first records of tests/records/IU.ANMO.00.BHZ.2013.006 and records
+// that bench/synthetic_records writes at 0.01 and 0.1 samples/s, of one channel and of two.
 #include "fuzz_checks.hpp"
 #include "records/miniseed_records.hpp"
 #include "records/record_psds.hpp"
