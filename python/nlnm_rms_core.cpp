@@ -15,7 +15,10 @@
 #include "program/csv_table.hpp"
 #include "program/messages.hpp"
 #include "program/record_run.hpp"
+#include "records/station_response.hpp"
 #include "station/psd_files.hpp"
+#include "station/psd_writing.hpp"
+#include "station/utc_time.hpp"
 #include "station/window_selection.hpp"
 #include "station/window_statistics.hpp"
 #include "tables/curve_file.hpp"
@@ -37,6 +40,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace py = pybind11;
@@ -844,6 +848,136 @@ py::tuple windowsOfRecords(const std::vector<std::string>& paths, const std::str
     return py::make_tuple(std::move(set), messages, psds.target);
 }
 
+// The pieces of a network's run, each a task that a cluster's worker runs on the files at the
+// paths it is given (python/nlnm_rms/network.py): small answers, faults in the program's words
+// rather than raised, so that a bad file fails its own task alone.
+
+// A path that the C library would read only up to its NUL, said as open() says it.
+std::optional<std::string> nulFault(const std::string& path) {
+    if (path.find('\0') != std::string::npos) {
+        return messageText("embedded null byte", path);
+    }
+    return std::nullopt;
+}
+
+std::string recordFaultMessage(const RecordFault& fault) {
+    return messageText(recordFaultText(fault), fault.path, fault.line);
+}
+
+// The channels of one miniSEED file and the UTC days each touches (their starts, rising), from
+// the records' headers alone; or, with no channels, the file's fault.
+py::tuple recordDays(const std::string& path) {
+    if (const std::optional<std::string> fault = nulFault(path)) {
+        return py::make_tuple(py::list(), *fault);
+    }
+    std::vector<std::pair<std::string, std::vector<UtcMicros>>> channels;
+    std::optional<RecordFault> fault;
+    {
+        py::gil_scoped_release released;
+        RecordIndex index;
+        fault = indexRecords({path}, index);
+        if (fault) {
+            index.channels.clear();
+        }
+        for (const auto& [channel, records] : index.channels) {
+            std::vector<UtcMicros> days;
+            for (const RecordPlace& record : records) {
+                const UtcMicros last = sampleTime(record.start, record.rate, record.samples) - 1;
+                for (UtcMicros day = record.start - timeOfDay(record.start, 0); day <= last;
+                     day += MICROS_PER_DAY) {
+                    days.push_back(day);
+                }
+            }
+            std::sort(days.begin(), days.end());
+            days.erase(std::unique(days.begin(), days.end()), days.end());
+            channels.emplace_back(channel, std::move(days));
+        }
+    }
+    if (fault) {
+        return py::make_tuple(py::list(), recordFaultMessage(*fault));
+    }
+    return py::make_tuple(channels, std::string());
+}
+
+// The channels that the StationXML at `path` gives a response for, in its order; or, with none,
+// the file's fault.
+py::tuple responseChannels(const std::string& path) {
+    if (const std::optional<std::string> fault = nulFault(path)) {
+        return py::make_tuple(py::list(), *fault);
+    }
+    std::vector<std::string> ids;
+    std::optional<ResponseFault> fault;
+    {
+        py::gil_scoped_release released;
+        std::vector<ChannelResponse> channels;
+        fault = readStationXml(path, channels);
+        for (const ChannelResponse& channel : channels) {
+            if (!channel.epochs.empty()) {
+                ids.push_back(channel.id);
+            }
+        }
+    }
+    if (fault) {
+        return py::make_tuple(py::list(), messageText(fault->why, path, fault->line));
+    }
+    return py::make_tuple(ids, std::string());
+}
+
+// One channel's PSDs of the UTC day that starts at `day`, from `paths` (the files that hold its
+// records of that day), on one thread: the windows that day has in a run of all the channel's
+// files. Gives the day's rows of the long table, exactly as --psd-out writes them and without
+// the header; the count of windows; what was left out (windows in no epoch, across the edge of
+// one, of a dead channel, and whether the response was a sensitivity alone); and the fault,
+// empty where there is none.
+py::tuple channelDayPsds(const std::vector<std::string>& paths, const std::string& response,
+                         const std::string& channel, UtcMicros day) {
+    std::string fault;
+    for (const std::string& path : paths) {
+        if (fault.empty()) {
+            fault = nulFault(path).value_or("");
+        }
+    }
+    if (fault.empty()) {
+        fault = nulFault(response).value_or("");
+    }
+    std::string rows;
+    RecordPsds psds;
+    if (fault.empty()) {
+        py::gil_scoped_release released;
+        const RecordPsdRequest request{paths, response, channel, 1, day, day + MICROS_PER_DAY};
+        if (const std::optional<RecordFault> computed = computeRecordPsds(request, psds)) {
+            fault = recordFaultMessage(*computed);
+            psds.windows.clear();
+        }
+        for (const PsdWindow& window : psds.windows) {
+            appendLongTableRows(window, rows);
+        }
+    }
+    const RecordPsdNotes& notes = psds.notes;
+    return py::make_tuple(py::bytes(rows), psds.windows.size(),
+                          py::make_tuple(notes.windowsOutsideEpochs, notes.windowsAcrossEpochs,
+                                         notes.deadWindows, notes.sensitivityOnly),
+                          fault);
+}
+
+// What a channel's days left out, summed as channelDayPsds gives them (`left`), said as
+// --records says it of the StationXML `response` and the first records file `records`; and
+// where the channel has no window at all, why, as a fault.
+py::tuple channelNotes(const std::string& channel, const std::string& response,
+                       const std::string& records,
+                       const std::tuple<long long, long long, long long, bool>& left,
+                       std::size_t windows) {
+    RecordPsds psds;
+    psds.target = channel;
+    std::tie(psds.notes.windowsOutsideEpochs, psds.notes.windowsAcrossEpochs,
+             psds.notes.deadWindows, psds.notes.sensitivityOnly) = left;
+    std::vector<std::string> messages;
+    for (const auto& [file, note] : recordNotes(psds, response, records)) {
+        messages.push_back(messageText(note, file));
+    }
+    return py::make_tuple(messages, windows == 0 ? messageText(noWindowText(psds), records) : "");
+}
+
 // The windows at `indices` (each within the set) as a set of their own.
 StationWindows
 windowSubset(const StationWindows& set,
@@ -1252,4 +1386,11 @@ PYBIND11_MODULE(_core, module) {
     module.def("psds_from_records", &windowsOfRecords, py::arg("paths"), py::arg("response"),
                py::arg("channel"), py::arg("jobs"));
     module.def("band_statistics", &bandStatistics, py::arg("values"));
+    module.attr("LONG_TABLE_HEADER") = py::bytes(std::string(LONG_TABLE_HEADER));
+    module.def("record_days", &recordDays, py::arg("path"));
+    module.def("response_channels", &responseChannels, py::arg("path"));
+    module.def("channel_day_psds", &channelDayPsds, py::arg("paths"), py::arg("response"),
+               py::arg("channel"), py::arg("day"));
+    module.def("channel_notes", &channelNotes, py::arg("channel"), py::arg("response"),
+               py::arg("records"), py::arg("left"), py::arg("windows"));
 }

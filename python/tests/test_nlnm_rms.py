@@ -10,6 +10,7 @@ import pathlib
 import pickle
 import signal
 import subprocess
+import sys
 import threading
 import warnings
 
@@ -498,8 +499,13 @@ def test_ctrl_c_stops_a_long_call(interrupt_soon, call):
 
 
 def test_the_stub_declares_what_the_module_has():
-    # The public names are the module's own, none of them what it imports.
-    assert {name for name in dir(nlnm_rms) if not name.startswith("_")} == set(nlnm_rms.__all__)
+    # The public names are the module's own, none of them what it imports; a module of the
+    # package (nlnm_rms.network, once imported) is one of its own, with its own source.
+    public = {name for name in dir(nlnm_rms) if not name.startswith("_")}
+    submodules = {
+        name for name in public if getattr(nlnm_rms, name) is sys.modules.get(f"nlnm_rms.{name}")
+    }
+    assert public - submodules == set(nlnm_rms.__all__)
     stub = ast.parse((pathlib.Path(nlnm_rms.__file__).with_suffix(".pyi")).read_text())
     declared = {node.name: node for node in stub.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
     assert set(nlnm_rms.__all__) <= set(declared)
