@@ -4,8 +4,7 @@
 #include "console/number_reader.hpp"
 #include "console/text_console.hpp"
 #include "records/station_response.hpp"
-
-#include <libxml/xmlreader.h>
+#include "station/xml_stream.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,16 +24,6 @@ namespace {
 
 // ---- the document as a stream ----
 
-struct XmlStream {
-    xmlTextReaderPtr reader = nullptr;
-    long long errorLine = 0;
-    std::string error; // the first error the parser told, empty while none
-    // The node before the one at hand was a text at `textDepth`, which ends on `textLine`.
-    bool textBefore = false;
-    int textDepth = 0;
-    long long textLine = 0;
-};
-
 std::string_view trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) {
@@ -45,76 +33,14 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-// Keeps the parser's first error, with its line, rather than letting libxml2 print it.
-void keepXmlError(void* context, xmlErrorPtr error) {
-    auto* stream = static_cast<XmlStream*>(context);
-    if (error == nullptr || !stream->error.empty()) {
-        return;
-    }
-    if (error->level != XML_ERR_ERROR && error->level != XML_ERR_FATAL) {
-        return;
-    }
-    stream->errorLine = error->line;
-    stream->error = error->message != nullptr ? std::string(trimmed(error->message)) : "";
-    if (stream->error.empty()) {
-        stream->error = "an error";
-    }
-}
-
 ResponseFault xmlFault(const XmlStream& stream) {
-    if (!stream.error.empty()) {
-        return {stream.errorLine, "not well-formed XML: " + stream.error};
-    }
-    return {xmlTextReaderGetParserLineNumber(stream.reader), "not well-formed XML"};
+    auto [line, why] = xmlStreamFault(stream);
+    return {line, std::move(why)};
 }
 
-std::string_view xmlText(const xmlChar* text) {
-    return text == nullptr ? std::string_view()
-                           : std::string_view(reinterpret_cast<const char*>(text));
-}
-
-// The line of the reader's node. A node keeps the line where its start tag ends up to line
-// 65 534, and beyond it a text node keeps the line where it ends (XML_PARSE_BIG_LINES): for an
-// element beyond it, the line of the text just before it, where the element starts. The
-// parser's own line runs ahead of its nodes, as the reader parses a block at a time: it is the
-// last resort.
-long long streamLine(XmlStream& stream, int type, int depth) {
-    const xmlNodePtr node = xmlTextReaderCurrentNode(stream.reader);
-    const bool text = type == XML_READER_TYPE_TEXT ||
-                      type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
-                      type == XML_READER_TYPE_WHITESPACE;
-    const bool afterText = stream.textBefore && stream.textDepth == depth;
-    stream.textBefore = text;
-    stream.textDepth = depth;
-    long long line = node != nullptr ? xmlGetLineNo(node) : -1;
-    if (node != nullptr && node->line == 65535 && !text && afterText) {
-        line = stream.textLine;
-    }
-    if (line <= 0) {
-        line = xmlTextReaderGetParserLineNumber(stream.reader);
-    }
-    if (text) {
-        stream.textLine = line;
-    }
-    return line;
-}
-
-// An attribute's text that libxml2 gives to be freed, kept; none where there is no attribute.
-std::optional<std::string> keptAttribute(xmlChar* value) {
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    std::string text(xmlText(value));
-    xmlFree(value);
-    return text;
-}
-// The attribute `name` of the reader's element, or of `element`.
-std::optional<std::string> streamAttribute(xmlTextReaderPtr reader, const char* name) {
-    return keptAttribute(xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name)));
-}
+// The attribute `name` of `element`: xmlGetProp matches the name whatever its namespace.
 std::optional<std::string> attribute(const xmlNode* element, const char* name) {
-    // xmlGetProp matches the name whatever the attribute's namespace.
-    return keptAttribute(xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
+    return keptXmlText(xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
 }
 
 // ---- a Channel's tree ----
@@ -141,7 +67,7 @@ const xmlNode* child(const xmlNode* parent, std::string_view name, const xmlNode
     return nullptr;
 }
 
-// The line of an element of a Channel's tree, as streamLine finds it: beyond line 65 534, the
+// The line of an element of a Channel's tree, as xmlStreamLine finds it: beyond line 65 534, the
 // line where the text before it ends.
 long long elementLine(const xmlNode* element) {
     if (element->line != 65535) {
@@ -539,7 +465,7 @@ std::optional<ResponseFault> readDocument(XmlStream& stream,
     while (status == 1) {
         const int type = xmlTextReaderNodeType(reader);
         const int depth = xmlTextReaderDepth(reader);
-        const long long line = streamLine(stream, type, depth);
+        const long long line = xmlStreamLine(stream, type, depth);
         if (type != XML_READER_TYPE_ELEMENT) {
             status = xmlTextReaderRead(reader);
             continue;
@@ -552,10 +478,10 @@ std::optional<ResponseFault> readDocument(XmlStream& stream,
             }
             rootSeen = true;
         } else if (name == "Network") {
-            network = trimmed(streamAttribute(reader, "code").value_or(""));
+            network = trimmed(xmlStreamAttribute(reader, "code").value_or(""));
             station.clear();
         } else if (name == "Station") {
-            station = trimmed(streamAttribute(reader, "code").value_or(""));
+            station = trimmed(xmlStreamAttribute(reader, "code").value_or(""));
         } else if (name == "Channel") {
             const xmlNode* channel = xmlTextReaderExpand(reader);
             if (channel == nullptr) {
@@ -610,21 +536,12 @@ std::optional<ResponseFault> readStationXml(const std::string& path,
     if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
         return ResponseFault{0, "cannot read it: it is a folder"};
     }
-    // libxml2's globals are set up once, before any reader of any thread uses them.
-    static std::once_flag initialized;
-    std::call_once(initialized, xmlInitParser);
     XmlStream stream;
-    // No network, no entities substituted, no DTD loaded: a document names no file nor address
-    // that is then read. Lines beyond 65 535 are kept in the text nodes.
-    stream.reader = xmlReaderForFd(descriptor, path.c_str(), nullptr,
-                                   XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOERROR |
-                                       XML_PARSE_NOWARNING);
-    if (stream.reader == nullptr) {
+    if (!openXmlStream(stream, descriptor, path)) {
         return ResponseFault{0, "cannot read it as XML"};
     }
-    xmlTextReaderSetStructuredErrorHandler(stream.reader, keepXmlError, &stream);
     std::optional<ResponseFault> fault = readDocument(stream, channels);
-    xmlFreeTextReader(stream.reader);
+    closeXmlStream(stream);
     if (fault) {
         channels.clear();
     }

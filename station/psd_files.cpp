@@ -4,10 +4,9 @@
 #include "console/plain_decimal.hpp"
 #include "console/plain_text.hpp"
 #include "console/text_console.hpp"
+#include "station/xml_stream.hpp"
 #include "tables/curve_file.hpp"
 #include "tables/text_table.hpp"
-
-#include <libxml/xmlreader.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +15,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
@@ -262,22 +260,14 @@ struct PsdReaderState {
     bool ended = false;
 
     // The XML document.
-    xmlTextReaderPtr xml = nullptr;
-    long long errorLine = 0;
-    std::string error; // the first error the parser told, empty while none
-    // The node before the one at hand was a text at `textDepth`, which ends on `textLine`.
-    bool textBefore = false;
-    int textDepth = 0;
-    long long textLine = 0;
+    XmlStream xml{};
 };
 
 void closePsdReader(PsdReaderState* state) {
     if (state == nullptr) {
         return;
     }
-    if (state->xml != nullptr) {
-        xmlFreeTextReader(state->xml);
-    }
+    closeXmlStream(state->xml);
     if (state->descriptor >= 0) {
         close(state->descriptor);
     }
@@ -534,92 +524,21 @@ WindowRead readLongWindow(PsdReaderState& state, PsdWindow& window, PsdFault& fa
 
 // ---- the XML document ----
 
-// Keeps the parser's first error, with its line, rather than letting libxml2 print it.
-void keepXmlError(void* context, xmlErrorPtr error) {
-    auto* state = static_cast<PsdReaderState*>(context);
-    if (error == nullptr || !state->error.empty()) {
-        return;
-    }
-    if (error->level != XML_ERR_ERROR && error->level != XML_ERR_FATAL) {
-        return;
-    }
-    state->errorLine = error->line;
-    state->error = error->message != nullptr ? std::string(trimmed(error->message)) : "an error";
-    if (state->error.empty()) {
-        state->error = "an error";
-    }
-}
-
-std::string_view xmlText(const xmlChar* text) {
-    return text == nullptr ? std::string_view()
-                           : std::string_view(reinterpret_cast<const char*>(text));
-}
-
-// The attribute `name` of the element at hand; none where it has none.
-std::optional<std::string> xmlAttribute(xmlTextReaderPtr reader, const char* name) {
-    xmlChar* value = xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    std::string text(xmlText(value));
-    xmlFree(value);
-    return text;
-}
-
-// The line of the node at hand. A node keeps the line where its start tag ends up to line
-// 65 534, and beyond it a text node keeps the line where it ends (XML_PARSE_BIG_LINES): for an
-// element beyond it, the line of the text just before it, where the element starts. The
-// parser's own line runs ahead of its nodes, as the reader parses a block at a time: it is the
-// last resort.
-long long nodeLine(PsdReaderState& state, int type, int depth) {
-    xmlTextReaderPtr reader = state.xml;
-    const xmlNodePtr node = xmlTextReaderCurrentNode(reader);
-    const long own = node != nullptr ? xmlGetLineNo(node) : -1;
-    const bool text = type == XML_READER_TYPE_TEXT ||
-                      type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
-                      type == XML_READER_TYPE_WHITESPACE;
-    const bool afterText = state.textBefore && state.textDepth == depth;
-    state.textBefore = text;
-    state.textDepth = depth;
-    long long line = own;
-    if (node != nullptr && node->line == 65535 && !text && afterText) {
-        line = state.textLine;
-    }
-    if (line <= 0) {
-        line = xmlTextReaderGetParserLineNumber(reader);
-    }
-    if (text) {
-        state.textLine = line;
-    }
-    return line;
-}
-
 std::optional<PsdFault> openXml(PsdReaderState& state, const std::string& path) {
-    // libxml2's globals are set up once, before any reader of any thread uses them.
-    static std::once_flag initialized;
-    std::call_once(initialized, xmlInitParser);
-    // No network, no entities substituted, no DTD loaded: a document names no file nor address
-    // that is then read.
-    state.xml = xmlReaderForFd(state.descriptor, path.c_str(), nullptr,
-                               XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOERROR |
-                                   XML_PARSE_NOWARNING);
-    if (state.xml == nullptr) {
+    if (!openXmlStream(state.xml, state.descriptor, path)) {
         return PsdFault{0, "cannot read it as XML"};
     }
-    xmlTextReaderSetStructuredErrorHandler(state.xml, keepXmlError, &state);
     return std::nullopt;
 }
 
 WindowRead xmlFault(PsdReaderState& state, PsdFault& fault) {
     state.ended = true;
-    if (!state.error.empty()) {
-        return refuse(fault, state.errorLine, "not well-formed XML: " + state.error);
-    }
-    return refuse(fault, xmlTextReaderGetParserLineNumber(state.xml), "not well-formed XML");
+    const auto [line, why] = xmlStreamFault(state.xml);
+    return refuse(fault, line, why);
 }
 
 WindowRead readXmlWindow(PsdReaderState& state, PsdWindow& window, PsdFault& fault) {
-    xmlTextReaderPtr reader = state.xml;
+    xmlTextReaderPtr reader = state.xml.reader;
     bool inWindow = false;
     while (!state.ended) {
         const int status = xmlTextReaderRead(reader);
@@ -633,19 +552,19 @@ WindowRead readXmlWindow(PsdReaderState& state, PsdWindow& window, PsdFault& fau
         const int type = xmlTextReaderNodeType(reader);
         const int depth = xmlTextReaderDepth(reader);
         const std::string_view name = xmlText(xmlTextReaderConstLocalName(reader));
-        const long long line = nodeLine(state, type, depth);
+        const long long line = xmlStreamLine(state.xml, type, depth);
         if (type == XML_READER_TYPE_ELEMENT && depth == 0 && name != "PsdRoot") {
             return refuse(fault, line,
                           "the document's element is " + printableText(name) + ", not PsdRoot");
         }
         if (type == XML_READER_TYPE_ELEMENT && depth == 2 && name == "Psd") {
             startWindow(state, window, line);
-            const std::optional<std::string> target = xmlAttribute(reader, "target");
+            const std::optional<std::string> target = xmlStreamAttribute(reader, "target");
             window.target = target ? *target : "";
             window.start = NO_TIME;
             window.end = NO_TIME;
             for (const char* attribute : {"start", "end"}) {
-                const std::optional<std::string> text = xmlAttribute(reader, attribute);
+                const std::optional<std::string> text = xmlStreamAttribute(reader, attribute);
                 const std::optional<UtcMicros> time = text ? parseUtcTime(*text) : std::nullopt;
                 if (!time) {
                     return refuse(fault, line,
