@@ -686,25 +686,12 @@ void makeWindowCurves(const std::vector<std::shared_ptr<StationWindow>>& taken,
                       const std::string& path, StationWindows& set,
                       std::vector<std::pair<long long, std::string>>& warnings) {
     std::vector<std::string> faults(taken.size());
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t runs = std::max<std::size_t>(1, std::min(cores, taken.size() / 512));
-    const auto makeCurves = [&](std::size_t run) {
+    const std::size_t runs = runCount(taken.size(), 512);
+    makeRuns(runs, [&](std::size_t run) {
         for (std::size_t w = run; w < taken.size(); w += runs) {
             taken[w]->curve.table = windowCurve(taken[w]->psd, taken[w]->target, faults[w]);
         }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t run = 1; run < runs; ++run) {
-        try {
-            helpers.emplace_back(makeCurves, run);
-        } catch (const std::system_error&) {
-            makeCurves(run); // no thread to be had: made here
-        }
-    }
-    makeCurves(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    });
     for (std::size_t w = 0; w < taken.size(); ++w) {
         const PsdWindow& window = taken[w]->psd;
         set.gathered.push_back(taken[w]);
