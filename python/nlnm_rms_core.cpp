@@ -786,6 +786,12 @@ py::tuple windowsOfFile(const std::string& path, std::optional<UtcMicros> from,
     return py::make_tuple(std::move(set), messages);
 }
 
+// A fault of the records or the StationXML as the command line says it: the file, and its
+// record or line.
+std::string recordFaultMessage(const RecordFault& fault) {
+    return messageText(recordFaultText(fault), fault.path, fault.line);
+}
+
 // The windows computed from the miniSEED records at `paths` with the StationXML at `response`,
 // of `channel` where the records hold several, on `jobs` threads (0: one a core), and the notes
 // of what was left out, as the command line says them. ValueError naming the file (and its
@@ -820,7 +826,7 @@ py::tuple windowsOfRecords(const std::vector<std::string>& paths, const std::str
         }
     }
     if (fault) {
-        throw py::value_error(messageText(recordFaultText(*fault), fault->path, fault->line));
+        throw py::value_error(recordFaultMessage(*fault));
     }
     if (psds.windows.empty()) {
         throw py::value_error(messageText(noWindowText(psds), paths.front()));
@@ -845,10 +851,6 @@ std::optional<std::string> nulFault(const std::string& path) {
         return messageText("embedded null byte", path);
     }
     return std::nullopt;
-}
-
-std::string recordFaultMessage(const RecordFault& fault) {
-    return messageText(recordFaultText(fault), fault.path, fault.line);
 }
 
 // The channels of one miniSEED file and the UTC days each touches (their starts, rising), from
