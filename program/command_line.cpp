@@ -503,7 +503,7 @@ RunSettings settledRun(CommandLineReading reading, std::vector<BandEdge> numbers
 } // namespace
 
 // What is wrong with the options of records, for the usage message; empty where they are sound.
-std::string recordsFault(RunSettings& settings) {
+std::string recordsFault(const RunSettings& settings) {
     if (settings.mode == Mode::HELP || settings.mode == Mode::VERSION) {
         return "";
     }
@@ -533,9 +533,6 @@ std::string recordsFault(RunSettings& settings) {
         return std::string(settings.psdOutPath == "-" ? "--psd-out" : "--pdf-out") +
                " - writes to standard output, where the answers go: name a file";
     }
-    // With no band and no mode, the tables are what the run is for: no dialogue.
-    settings.recordsOnly = settings.mode == Mode::DIALOGUE &&
-                           (!settings.psdOutPath.empty() || !settings.pdfOutPath.empty());
     return "";
 }
 
@@ -568,6 +565,9 @@ RunSettings parseCommandLine(int argc, const char* const argv[]) {
     if (settings.usageError.empty()) {
         settings.usageError = recordsFault(settings);
     }
+    // With no band and no mode, the tables of records are what the run is for: no dialogue.
+    settings.recordsOnly = settings.mode == Mode::DIALOGUE && !settings.recordFiles.empty() &&
+                           (!settings.psdOutPath.empty() || !settings.pdfOutPath.empty());
     return settings;
 }
 
